@@ -1,0 +1,118 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <sstream>
+#include <stdexcept>
+
+namespace tumble {
+
+namespace {
+
+float ParseFloat(const std::string& option, const std::string& text) {
+  float v = 0.0f;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    throw std::invalid_argument(option + " expects a number, got '" + text + "'");
+  }
+  return v;
+}
+
+int ParseInt(const std::string& option, const std::string& text) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    throw std::invalid_argument(option + " expects a whole number, got '" + text + "'");
+  }
+  return v;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ',')) {
+    if (!part.empty()) out.push_back(part);
+  }
+  return out;
+}
+
+}  // namespace
+
+CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
+  CommandLine c;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + " expects a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      c.help = true;
+    } else if (a == "--headless") {
+      c.headless = true;
+    } else if (a == "--touch") {
+      c.touch = true;
+    } else if (a == "--debug-draw") {
+      c.debugDraw = true;
+    } else if (a == "--scene") {
+      c.scene = value();
+    } else if (a == "--frame-dt") {
+      c.frameDt = ParseFloat(a, value());
+      if (!(c.frameDt > 0.0f && c.frameDt <= 1.0f)) throw std::invalid_argument("--frame-dt expects 0 < seconds <= 1");
+    } else if (a == "--seconds") {
+      c.seconds = ParseFloat(a, value());
+      if (!(*c.seconds >= 0.0f)) throw std::invalid_argument("--seconds expects a non-negative number");
+    } else if (a == "--input") {
+      c.inputFile = value();
+    } else if (a == "--trace") {
+      c.traceFile = value();
+    } else if (a == "--watch") {
+      for (const std::string& w : SplitCommas(value())) c.watches.push_back(w);
+    } else if (a == "--log") {
+      c.logFile = value();
+    } else if (a == "--screenshot") {
+      c.screenshotFile = value();
+    } else if (a == "--frames") {
+      c.frames = ParseInt(a, value());
+      if (c.frames < 1) throw std::invalid_argument("--frames expects at least 1");
+    } else if (a == "--data-dir") {
+      c.dataDir = value();
+    } else if (a == "--language") {
+      c.language = value();
+    } else if (a == "--assets") {
+      c.assetRoot = value();
+    } else if (a == "--seed") {
+      c.seed = static_cast<unsigned>(ParseInt(a, value()));
+    } else {
+      throw std::invalid_argument("unknown option '" + a + "' (see --help)");
+    }
+  }
+  if (!c.watches.empty() && c.traceFile.empty()) throw std::invalid_argument("--watch needs --trace FILE");
+  if (c.frames > 0 && c.screenshotFile.empty()) throw std::invalid_argument("--frames needs --screenshot FILE");
+  if (!c.screenshotFile.empty() && c.headless) {
+    throw std::invalid_argument("--screenshot renders, so it cannot be combined with --headless");
+  }
+  return c;
+}
+
+std::string CommandLine::Usage() {
+  return "usage: tumble [options]\n"
+         "  --scene NAME|FILE.json   scene to open (assets/scenes/NAME.json)\n"
+         "  --headless               no window, GPU or audio; fixed frame length\n"
+         "  --frame-dt S             headless frame length (default 1/60)\n"
+         "  --seconds S              stop after S seconds of game time\n"
+         "  --input FILE             scripted input (JSON events over time)\n"
+         "  --trace FILE             CSV with one row per physics step\n"
+         "  --watch W[,W...]         trace columns: PATH:position.x|rotation.w|velocity.y|active|Type.field\n"
+         "  --log FILE               write the debug log to FILE\n"
+         "  --screenshot FILE        render, write a PNG after --frames N frames, and exit\n"
+         "  --frames N               frames to render before the screenshot (default 1)\n"
+         "  --data-dir DIR           where settings are stored\n"
+         "  --language CODE          override the device language (ru, en, ...)\n"
+         "  --touch                  show the on-screen touch controls\n"
+         "  --debug-draw             start with debug drawing on\n"
+         "  --seed N                 seed of the random source\n"
+         "  --assets DIR             asset folder (default: the one next to the program)\n";
+}
+
+}  // namespace tumble

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tumble {
+
+// The command line of `tumble`; see Usage() for every option.
+struct CommandLine {
+  std::string scene;  // empty: the default scene
+  bool headless = false;
+  float frameDt = 1.0f / 60.0f;
+  std::optional<float> seconds;
+  std::string inputFile;
+  std::string traceFile;
+  std::vector<std::string> watches;
+  std::string logFile;
+  std::string screenshotFile;
+  int frames = 0;
+  std::string dataDir;
+  std::string language;
+  std::string assetRoot;
+  bool touch = false;
+  bool debugDraw = false;
+  unsigned seed = 12345;
+  bool help = false;
+
+  // Throws std::invalid_argument with a message naming the bad option.
+  static CommandLine Parse(const std::vector<std::string>& args);
+  static std::string Usage();
+};
+
+}  // namespace tumble

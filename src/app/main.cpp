@@ -1,0 +1,23 @@
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Game.h"
+
+int main(int argc, char** argv) {
+  tumble::CommandLine options;
+  try {
+    options = tumble::CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "tumble: " << e.what() << '\n' << tumble::CommandLine::Usage();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << tumble::CommandLine::Usage();
+    return 0;
+  }
+  tumble::Game game(std::move(options));
+  return game.Run();
+}

@@ -1,0 +1,76 @@
+#include "platform/core/SceneRunner.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/core/Debug.h"
+#include "platform/core/Time.h"
+#include "platform/tasks/InvokeScheduler.h"
+#include "platform/tasks/TaskScheduler.h"
+
+namespace tumble {
+
+SceneRunner::SceneRunner(std::unique_ptr<Scene> scene) : scene_(std::move(scene)) { current_ = this; }
+
+int SceneRunner::Frame(float deltaTime) {
+  current_ = this;
+  Time::frameCount += 1;
+  Time::unscaledDeltaTime = deltaTime;
+  Time::deltaTime = deltaTime;
+  Time::time += deltaTime;
+  scene_->RunStarts();
+
+  // Physics steps owed; a frame that owes more than the cap drops the rest.
+  const double h = Time::fixedDeltaTime;
+  accumulator_ += deltaTime;
+  int steps = 0;
+  while (accumulator_ + 1e-9 >= h && steps < Time::maximumStepsPerFrame) {
+    accumulator_ -= h;
+    FixedStep();
+    ++steps;
+  }
+  if (steps == Time::maximumStepsPerFrame) accumulator_ = std::min(accumulator_, h);
+
+  Time::deltaTime = deltaTime;
+  scene_->RunUpdate();
+  scene_->invokes().Run();
+  scene_->tasks().RunFrame();
+  scene_->RunLateFrame(deltaTime);
+
+  scene_->FlushDestroys();
+  if (!pendingScene_.empty()) SwitchScene();
+  return steps;
+}
+
+void SceneRunner::FixedStep() {
+  Time::inFixedStep = true;
+  Time::deltaTime = Time::fixedDeltaTime;
+  Time::fixedStepCount += 1;
+  Time::fixedTime += Time::fixedDeltaTime;
+  scene_->RunFixedUpdate();
+  scene_->tasks().RunFixedStep();
+  scene_->RunSimulate(Time::fixedDeltaTime);
+  Time::inFixedStep = false;
+  Time::deltaTime = Time::unscaledDeltaTime;
+  if (afterFixedStep) afterFixedStep();
+}
+
+void SceneRunner::SwitchScene() {
+  const std::string target = std::exchange(pendingScene_, {});
+  if (!loader_) {
+    Debug::LogError("cannot load scene '" + target + "': no scene loader");
+    return;
+  }
+  std::unique_ptr<Scene> next;
+  try {
+    next = loader_(target);
+  } catch (const std::exception& e) {
+    // The current scene stays: a scene that fails to load never replaces a working one.
+    Debug::LogError(e.what());
+    return;
+  }
+  scene_->TransferKeptObjects(*next);
+  scene_ = std::move(next);
+}
+
+}  // namespace tumble

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace tumble {
+
+// The two clocks. deltaTime is the rendered frame's length, and inside a physics step
+// it is the fixed step, so code scaled by it works in either pass.
+struct Time {
+  static inline float deltaTime = 1.0f / 60.0f;
+  static inline float fixedDeltaTime = 0.02f;
+  static inline float unscaledDeltaTime = 1.0f / 60.0f;
+  static inline double time = 0.0;
+  static inline double fixedTime = 0.0;
+  static inline long frameCount = 0;
+  static inline long fixedStepCount = 0;
+  static inline bool inFixedStep = false;
+  // A frame owes at most this many physics steps, so a stall never spirals.
+  static inline int maximumStepsPerFrame = 5;
+
+  static void Reset() {
+    deltaTime = 1.0f / 60.0f;
+    unscaledDeltaTime = deltaTime;
+    time = fixedTime = 0.0;
+    frameCount = fixedStepCount = 0;
+    inFixedStep = false;
+  }
+};
+
+}  // namespace tumble

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tumble {
+
+enum class CursorLockMode { None, Locked };
+
+}  // namespace tumble

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tumble {
+
+enum class PointerEventType { Down, Move, Up };
+
+}  // namespace tumble

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <array>
+
+#include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
+#include <LinearMath/btMatrix3x3.h>
+#include <LinearMath/btQuaternion.h>
+#include <LinearMath/btTransform.h>
+
+namespace tumble {
+
+// A configurable joint with an implicit (soft-constraint) angular drive, for the active ragdoll.
+//
+// Body B hangs on body A (or on btTypedConstraint::getFixedBody() for the world). The joint
+// frames give the anchor and the joint axes X, Y, Z (basis columns) in each body's
+// centre-of-mass frame. With R0 the relative rotation A⁻¹·B at construction and J the basis of
+// frameInB, the drive pulls A⁻¹·B towards R0 · J · target⁻¹ · J⁻¹: an identity target holds the
+// start pose. The angular X drive acts on the twist about joint X, the YZ drive on the swing.
+//
+// Bullet's own spring constraints apply explicit impulses and blow up for stiff springs at
+// 50 Hz. Here each drive row is a soft constraint (ERP = h·k/(h·k+c), CFM = 1/(h·k+c)), which is
+// an implicit spring and stable for any stiffness; only where the spring is too weak for
+// Bullet's solver to converge on the soft row is it written as an explicit impulse, which is
+// stable exactly there. The drive impulse per step is bounded by maximumForce · h.
+//
+// Angles for limits and locks are measured from the start pose, in joint space (twist about
+// joint X, swing about Y and Z). A Limited axis costs two inequality rows, a Locked one an
+// equality row (and no drive row). Linear locks keep the two anchors together along the axes
+// of frameInA; free axes cost no row.
+class DriveConstraint : public btTypedConstraint {
+ public:
+  enum class LinearMotion { Locked, Free };
+  enum class AngularMotion { Locked, Limited, Free };
+
+  struct Drive {
+    btScalar positionSpring = 0;  // N·m/rad
+    btScalar positionDamper = 0;  // N·m·s/rad
+    btScalar maximumForce = SIMD_INFINITY;  // N·m; +infinity means unbounded
+  };
+
+  // Radians, low <= high; only read when motion is Limited.
+  struct AngularLimit {
+    AngularMotion motion = AngularMotion::Free;
+    btScalar low = 0;
+    btScalar high = 0;
+  };
+
+  struct AngularLimits {
+    AngularLimit twist;   // about joint X
+    AngularLimit swingY;  // about joint Y
+    AngularLimit swingZ;  // about joint Z
+  };
+
+  using LinearMotions = std::array<LinearMotion, 3>;  // along joint X, Y, Z
+
+  static constexpr LinearMotions kAllLocked{LinearMotion::Locked, LinearMotion::Locked,
+                                            LinearMotion::Locked};
+  static constexpr LinearMotions kAllFree{LinearMotion::Free, LinearMotion::Free,
+                                          LinearMotion::Free};
+
+  // R0 is taken from the bodies' current transforms. Drives start at zero (inactive); all
+  // angular motion is free unless limits are given.
+  DriveConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameInA,
+                  const btTransform& frameInB, const LinearMotions& linear = kAllLocked);
+  DriveConstraint(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameInA,
+                  const btTransform& frameInB, const LinearMotions& linear,
+                  const AngularLimits& angular);
+
+  // Joint-space target; normalised here, and a zero or non-finite quaternion counts as identity.
+  void SetTargetRotation(const btQuaternion& target);
+  void SetAngularXDrive(btScalar spring, btScalar damper, btScalar maxForce);
+  void SetAngularYZDrive(btScalar spring, btScalar damper, btScalar maxForce);
+  void SetAngularXDrive(const Drive& d) { SetAngularXDrive(d.positionSpring, d.positionDamper, d.maximumForce); }
+  void SetAngularYZDrive(const Drive& d) { SetAngularYZDrive(d.positionSpring, d.positionDamper, d.maximumForce); }
+  void SetLinearMotions(const LinearMotions& linear) { linear_ = linear; }
+  void SetAngularLimits(const AngularLimits& limits);
+
+  const btQuaternion& targetRotation() const { return target_; }  // normalised
+  const Drive& angularXDrive() const { return xDrive_; }
+  const Drive& angularYZDrive() const { return yzDrive_; }
+  const LinearMotions& linearMotions() const { return linear_; }
+  const AngularLimits& angularLimits() const { return limits_; }
+  const btTransform& frameInA() const { return frameInA_; }
+  const btTransform& frameInB() const { return frameInB_; }
+  const btQuaternion& startRotation() const { return startRotation_; }  // R0
+  // Current rotation of B's joint frame from its start pose, in joint space. The drive pulls it
+  // towards targetRotation()⁻¹.
+  btQuaternion jointRotation() const;
+
+  // btTypedConstraint. getInfo2 uses what getInfo1 measured, as Bullet's solver calls both in
+  // one setup pass without moving the bodies in between.
+  void getInfo1(btConstraintInfo1* info) override;
+  void getInfo2(btConstraintInfo2* info) override;
+  // BT_CONSTRAINT_ERP / STOP_ERP / CFM / STOP_CFM for the hard rows (locks and limits); axis
+  // 0..2 the linear rows, 3..5 the angular ones, -1 both. Drives take no parameters.
+  void setParam(int num, btScalar value, int axis = -1) override;
+  btScalar getParam(int num, int axis = -1) const override;
+
+ private:
+  // One angular row decided in getInfo1: its world axis, the angle error it removes and the
+  // kind of row getInfo2 writes for it.
+  enum class RowKind { Drive, Lock, LowLimit, HighLimit };
+  struct AngularRow {
+    btVector3 axis;
+    btScalar error;  // radians to go along axis (target or limit minus current)
+    RowKind kind;
+    bool twist;  // for a Drive row: the X drive, else the YZ drive
+  };
+
+  void MeasureDriveRows();
+  void MeasureLimitRows();
+  void WriteLinearRows(btConstraintInfo2* info, int& row) const;
+  void WriteAngularRow(btConstraintInfo2* info, int row, const AngularRow& r) const;
+
+  btTransform frameInA_;
+  btTransform frameInB_;
+  btQuaternion jointToB_;       // J
+  btQuaternion startToJoint_;   // R0 · J
+  btQuaternion startRotation_;  // R0
+  btQuaternion target_ = btQuaternion::getIdentity();
+  btQuaternion targetPose_ = btQuaternion::getIdentity();  // target⁻¹, the joint rotation aimed at
+  Drive xDrive_;
+  Drive yzDrive_;
+  LinearMotions linear_;
+  AngularLimits limits_;
+  btScalar erp_[2] = {-1, -1};  // linear, angular; < 0 means the solver's global ERP
+  btScalar cfm_[2] = {-1, -1};  // < 0 means the solver's global CFM
+
+  // Filled by getInfo1, read by getInfo2.
+  std::array<AngularRow, 9> angularRows_{};  // 3 drives + 2 limits per axis
+  int angularRowCount_ = 0;
+  int linearRowCount_ = 0;
+};
+
+}  // namespace tumble

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/reflect/FieldCodec.h"
+#include "platform/reflect/TypeInfo.h"
+
+namespace tumble {
+
+// A call that scene data wires to a control: target component, operation, and an
+// optional int or bool argument. Read from
+//   {"target": "Canvas/Shop", "component": "ShopAction", "operation": "RightStep", "argument": 1}
+// The operation and its argument are checked when the scene loads.
+struct OperationBinding {
+  Ref<Component> target;
+  std::string operation;
+  int argument = 0;
+
+  bool IsSet() const { return !operation.empty(); }
+  // Calls the operation under the target's guard; a destroyed target logs one error line.
+  void Invoke() const;
+};
+
+template <>
+struct FieldCodec<OperationBinding> {
+  static constexpr const char* kName = "binding";
+  static OperationBinding Read(const nlohmann::json& j, LoadContext& ctx, OperationBinding* into);
+  static nlohmann::json Write(const OperationBinding& b);
+};
+
+}  // namespace tumble

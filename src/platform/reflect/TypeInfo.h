@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tumble {
+
+class Component;
+class LoadContext;
+
+// How a field reaches scene data: set from files and the inspector, or shown read-only.
+enum class FieldAccess { SceneData, ReadOnly };
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;
+  std::string group;
+  FieldAccess access = FieldAccess::SceneData;
+  std::function<nlohmann::json(const Component&)> get;
+  // Throws FieldError with what was expected when the value does not fit.
+  std::function<void(Component&, const nlohmann::json&, LoadContext&)> set;
+  // Gives references and lists their field name for missing-reference messages.
+  std::function<void(Component&)> stampName;
+};
+
+enum class ArgumentKind { None, Int, Bool };
+
+// An operation callable by name: delayed calls, UI bindings, the inspector.
+struct OperationInfo {
+  std::string name;
+  ArgumentKind argument = ArgumentKind::None;
+  std::function<void(Component&, int)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<FieldInfo> fields;
+  std::vector<OperationInfo> operations;
+
+  const FieldInfo* FindField(const std::string& fieldName) const;
+  const OperationInfo* FindOperation(const std::string& operationName) const;
+};
+
+}  // namespace tumble

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Color.h"
+#include "platform/core/Matrix4x4.h"
+#include "platform/core/Vector3.h"
+#include "platform/render/DirectionalLight.h"
+#include "platform/render/DrawItem.h"
+#include "platform/render/GlRendererSettings.h"
+#include "platform/render/Rect2D.h"
+#include "platform/render/RenderView.h"
+#include "platform/render/RgbaImage.h"
+#include "platform/render/ShaderProgram.h"
+#include "platform/render/TextureHandle.h"
+#include "platform/render/Window.h"
+
+namespace tumble {
+
+// Draws what it is handed: lit, shadowed meshes, this frame's debug lines and
+// screen-space quads. It knows nothing of scene objects. Every GL object is made in the
+// constructor or on first use of a mesh or texture; needs the window's context current.
+class GlRenderer {
+ public:
+  explicit GlRenderer(Window& window, const GlRendererSettings& settings = {});
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  void SetLight(const DirectionalLight& value) { light = value; }
+  const DirectionalLight& Light() const { return light; }
+  // Hemisphere ambient: sky lights surfaces facing up, ground those facing down.
+  void SetAmbient(const Color& sky, const Color& ground);
+
+  // Debug primitives for the next Render only. They are depth-tested against the scene
+  // so they read as part of the world; they do not cast shadows.
+  void DrawLine(const Vector3& from, const Vector3& to, const Color& color);
+  void DrawWireSphere(const Vector3& centre, float radius, const Color& color);
+
+  // Clears the view's viewport, renders the shadow map, opaque items, transparent items
+  // back to front, then the queued debug primitives.
+  void Render(const RenderView& view, std::span<const DrawItem> items);
+
+  // Queues a quad in drawable pixels (origin top-left), tinted by colour; uv selects the
+  // part of the texture (0, 0 = its first row's first pixel). Flush2D draws the queue
+  // in order, alpha-blended over whatever is there.
+  void DrawQuad2D(const Rect2D& rect, const Color& color, TextureHandle texture = {},
+                  const Rect2D& uv = Rect2D::Unit());
+  void Flush2D();
+
+  // Textures for the 2D pass from RGBA rows, top row first. Updating may change the
+  // size. Null pixels or a non-positive size yield an empty handle.
+  TextureHandle CreateTexture(const RgbaImage& image);
+  TextureHandle CreateTexture(int width, int height, const std::uint8_t* rgba);
+  void UpdateTexture(TextureHandle& texture, int width, int height, const std::uint8_t* rgba);
+  void DestroyTexture(TextureHandle& texture);
+
+  // Deletes GPU copies of meshes nobody holds any more; Render also does it now and then.
+  void ReleaseUnusedMeshes();
+  int LastDrawCalls() const { return drawCalls; }
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<const Mesh> owner;
+    std::uint64_t revision = 0;
+    unsigned int vao = 0;
+    unsigned int vbo = 0;
+    unsigned int ebo = 0;
+    int indexCount = 0;
+  };
+  struct LineVertex {
+    float x, y, z;
+    float r, g, b, a;
+  };
+  struct QuadVertex {
+    float x, y;
+    float u, v;
+    float r, g, b, a;
+  };
+  struct QuadBatch {
+    unsigned int texture;
+    int first;
+    int count;
+  };
+  struct ShadowFit {
+    Matrix4x4 lightViewProjection;
+    float worldTexel = 0.0f;
+    float depthRange = 1.0f;
+  };
+  struct LitUniforms {
+    int model, normalMatrix, viewProjection, color, specular, toLight, lightColor, skyAmbient, groundAmbient,
+        cameraPosition, lightViewProjection, shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange;
+  };
+
+  const GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+  void DeleteGpuMesh(GpuMesh& gpu);
+  unsigned int MaterialTexture(const Material& material);
+  ShadowFit FitShadow(const RenderView& view) const;
+  void RenderShadowMap(const Matrix4x4& lightViewProjection);
+  void DrawLit(const DrawItem& item, const GpuMesh& gpu);
+  void DrawDebug(const Matrix4x4& viewProjection);
+  unsigned int MakeTexture(int width, int height, const std::uint8_t* rgba, bool smooth);
+
+  Window& window;
+  GlRendererSettings settings;
+  DirectionalLight light;
+  Color skyAmbient{0.4f, 0.45f, 0.54f, 1.0f};
+  Color groundAmbient{0.24f, 0.22f, 0.2f, 1.0f};
+
+  ShaderProgram litProgram;
+  ShaderProgram shadowProgram;
+  ShaderProgram lineProgram;
+  ShaderProgram quadProgram;
+  LitUniforms lit{};
+  int shadowModel = -1;
+  int shadowViewProjection = -1;
+  int lineViewProjection = -1;
+  int quadScreenSize = -1;
+
+  unsigned int shadowFramebuffer = 0;
+  unsigned int shadowTexture = 0;
+  unsigned int whiteTexture = 0;
+  unsigned int lineVao = 0;
+  unsigned int lineVbo = 0;
+  std::size_t lineCapacity = 0;
+  unsigned int quadVao = 0;
+  unsigned int quadVbo = 0;
+  std::size_t quadCapacity = 0;
+
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<std::string, unsigned int> textures;
+  std::vector<LineVertex> lines;
+  std::vector<QuadVertex> quads;
+  std::vector<QuadBatch> quadBatches;
+  std::vector<std::pair<const DrawItem*, const GpuMesh*>> opaque;
+  std::vector<std::pair<float, std::pair<const DrawItem*, const GpuMesh*>>> transparent;
+  std::vector<float> uploadScratch;
+  int framesSinceSweep = 0;
+  int drawCalls = 0;
+};
+
+}  // namespace tumble

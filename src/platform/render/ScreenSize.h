@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tumble {
+
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
+}  // namespace tumble

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Vector3.h"
+
+namespace tumble {
+
+// The one project settings file: fixed step, gravity, solver iterations, the layer table
+// and which layers never collide.
+struct ProjectSettings {
+  float fixedDeltaTime = 0.02f;
+  Vector3 gravity{0.0f, -9.81f, 0.0f};
+  int solverIterations = 10;
+
+  static ProjectSettings& Current();
+  // Reads the file and applies it to the clocks and the layer table; throws SceneLoadError.
+  static void LoadFile(const std::string& path);
+};
+
+}  // namespace tumble

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneRunner.h"
+#include "platform/core/Time.h"
+
+namespace tumble {
+namespace {
+
+class StepCounter : public Component {
+ public:
+  int fixed = 0;
+  int updates = 0;
+  float lastFixedDelta = 0.0f;
+  float lastUpdateDelta = 0.0f;
+  void FixedUpdate() override {
+    ++fixed;
+    lastFixedDelta = Time::deltaTime;
+  }
+  void Update() override {
+    ++updates;
+    lastUpdateDelta = Time::deltaTime;
+  }
+};
+
+TEST(SceneRunnerTest, PhysicsStepsFollowTheAccumulatorWithACap) {
+  Time::Reset();
+  SceneRunner runner(std::make_unique<Scene>());
+  auto* c = runner.scene().CreateGameObject("C").AddComponent<StepCounter>();
+
+  struct Case {
+    float frame;
+    int steps;
+  };
+  // 0.01 + 0.01 owes one step; 0.05 owes two and a half; a 1 s stall is capped at five.
+  const Case cases[] = {{0.01f, 0}, {0.01f, 1}, {0.05f, 2}, {0.01f, 1}, {1.0f, 5}, {0.001f, 1}, {0.0f, 0}};
+  for (const Case& k : cases) {
+    const int before = c->fixed;
+    EXPECT_EQ(runner.Frame(k.frame), k.steps) << "frame of " << k.frame;
+    EXPECT_EQ(c->fixed - before, k.steps);
+  }
+  EXPECT_FLOAT_EQ(c->lastFixedDelta, 0.02f);
+  EXPECT_FLOAT_EQ(c->lastUpdateDelta, 0.0f);
+  EXPECT_EQ(c->updates, 7);
+}
+
+TEST(SceneRunnerTest, TwoSecondsAtSixtyHertzAreExactlyOneHundredSteps) {
+  Time::Reset();
+  SceneRunner runner(std::make_unique<Scene>());
+  int steps = 0;
+  for (int i = 0; i < 120; ++i) steps += runner.Frame(1.0f / 60.0f);
+  EXPECT_EQ(steps, 100);
+}
+
+}  // namespace
+}  // namespace tumble

@@ -1,0 +1,481 @@
+// DriveConstraint on raw Bullet: target semantics, axes, force bound and stability.
+
+#include "platform/physics/DriveConstraint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "RawWorld.h"
+
+namespace tumble::test {
+namespace {
+
+using Motion = DriveConstraint::LinearMotion;
+using Drive = DriveConstraint::Drive;
+
+constexpr btScalar kInf = SIMD_INFINITY;
+constexpr int kStepsPerSecond = 50;
+
+btQuaternion AxisAngle(btVector3 axis, btScalar degrees) {
+  return btQuaternion(axis.normalized(), btRadians(degrees));
+}
+
+btVector3 Imag(const btQuaternion& q) { return btVector3(q.x(), q.y(), q.z()); }
+
+// Angle in degrees of the rotation that takes a to b.
+btScalar DegreesBetween(const btQuaternion& a, const btQuaternion& b) {
+  const btQuaternion d = a.inverse() * b;
+  return btDegrees(2 * btAtan2(Imag(d).length(), btFabs(d.w())));
+}
+
+btQuaternion Rotation(const btRigidBody& body) { return body.getOrientation(); }
+
+btMatrix3x3 Basis(const btQuaternion& q) { return btMatrix3x3(q); }
+
+// Twist about X of q = swing · twist, and the Y and Z parts of the rotation angle for rotations
+// about one axis.
+btScalar AxisDegrees(btQuaternion q, int axis) {
+  if (q.w() < 0) q = -q;
+  return btDegrees(2 * btAtan2(Imag(q)[axis], q.w()));
+}
+
+bool Finite(const btRigidBody& b) {
+  const btVector3 p = b.getCenterOfMassPosition();
+  const btVector3 w = b.getAngularVelocity();
+  const btQuaternion q = b.getOrientation();
+  for (btScalar c : {p.x(), p.y(), p.z(), w.x(), w.y(), w.z(), q.x(), q.y(), q.z(), q.w()}) {
+    if (!std::isfinite(c)) return false;
+  }
+  return true;
+}
+
+btRigidBody* AddBox(RawWorld& w, btScalar mass, const btVector3& halfExtents, const btQuaternion& rotation,
+                    const btVector3& position = btVector3(0, 2, 0)) {
+  return w.AddBody(std::make_unique<btBoxShape>(halfExtents), mass, btTransform(rotation, position));
+}
+
+// A joint to the world; frameInA is B's joint frame as it stands now, as the engine sets it.
+DriveConstraint* AnchorToWorld(RawWorld& w, btRigidBody& b, const btQuaternion& jointToB, const btVector3& anchorInB,
+                               const DriveConstraint::LinearMotions& linear = DriveConstraint::kAllLocked) {
+  const btTransform frameInB(jointToB, anchorInB);
+  const btTransform frameInA = b.getCenterOfMassTransform() * frameInB;
+  return w.AddConstraint(std::make_unique<DriveConstraint>(btTypedConstraint::getFixedBody(), b, frameInA, frameInB, linear));
+}
+
+DriveConstraint* Connect(RawWorld& w, btRigidBody& a, btRigidBody& b, const btQuaternion& jointToB,
+                         const btVector3& anchorInB) {
+  const btTransform frameInB(jointToB, anchorInB);
+  const btTransform frameInA = a.getCenterOfMassTransform().inverse() * b.getCenterOfMassTransform() * frameInB;
+  return w.AddConstraint(std::make_unique<DriveConstraint>(a, b, frameInA, frameInB));
+}
+
+void SetDrives(DriveConstraint& j, btScalar spring, btScalar damper = 0, btScalar maxForce = kInf) {
+  j.SetAngularXDrive(spring, damper, maxForce);
+  j.SetAngularYZDrive(spring, damper, maxForce);
+}
+
+// --- Reaching and holding a target ---------------------------------------------------------
+
+class ReachTarget : public ::testing::TestWithParam<btScalar> {};  // the damper
+
+TEST_P(ReachTarget, SingleBodyReachesTargetWithinASecondAndHoldsIt) {
+  RawWorld w;
+  btRigidBody* b = AddBox(w, 2, {0.2f, 0.1f, 0.3f}, btQuaternion::getIdentity());
+  DriveConstraint* j = AnchorToWorld(w, *b, btQuaternion::getIdentity(), btVector3(0, 0, 0));
+  SetDrives(*j, 500, GetParam());
+  const btQuaternion target = AxisAngle({1, 1, 0}, 60);
+  j->SetTargetRotation(target);
+  const btQuaternion expected = target.inverse();  // R0 = J = identity
+
+  w.Step(kStepsPerSecond);  // settle time: 1 s
+  for (int i = 0; i < 4 * kStepsPerSecond; ++i) {
+    ASSERT_LT(DegreesBetween(Rotation(*b), expected), 1.0) << "t=" << w.time();
+    w.Step();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damper, ReachTarget, ::testing::Values(btScalar(0), btScalar(10)));
+
+// --- Stability of a stiff spring with no damper ----------------------------------------------
+
+struct StiffCase {
+  btScalar mass;
+  btVector3 halfExtents;
+};
+
+class StiffSpring : public ::testing::TestWithParam<StiffCase> {};
+
+// A pendulum hanging 0.25 m below its anchor, driven 30° off its rest pose with spring 5000 and
+// damper 0, without the engine's drag or speed cap: stays finite, at the target, and still.
+TEST_P(StiffSpring, StaysStableAndBoundedForSixtySeconds) {
+  RawWorld w;
+  w.SetMaxAngularSpeed(0);
+  btRigidBody* b = AddBox(w, GetParam().mass, GetParam().halfExtents, btQuaternion::getIdentity());
+  b->setDamping(0, 0);
+  DriveConstraint* j = AnchorToWorld(w, *b, AxisAngle({0, 0, 1}, 90), btVector3(0, 0.25f, 0));
+  SetDrives(*j, 5000);
+  j->SetTargetRotation(AxisAngle({0.3f, 1, 0.2f}, 30));
+  const btQuaternion expected = j->startRotation() * j->frameInB().getRotation() * j->targetRotation().inverse() *
+                                j->frameInB().getRotation().inverse();
+  const btVector3 anchor = j->frameInA().getOrigin();
+
+  btScalar maxSpin = 0, maxError = 0, maxDrift = 0;
+  for (int i = 0; i < 60 * kStepsPerSecond; ++i) {
+    w.Step();
+    ASSERT_TRUE(Finite(*b)) << "t=" << w.time();
+    if (w.time() < 1) continue;
+    maxSpin = std::max(maxSpin, b->getAngularVelocity().length());
+    maxError = std::max(maxError, DegreesBetween(Rotation(*b), expected));
+    maxDrift = std::max(maxDrift, (b->getCenterOfMassTransform() * j->frameInB().getOrigin() - anchor).length());
+  }
+  EXPECT_LT(maxError, 1.0);
+  EXPECT_LT(maxSpin, 0.1);
+  EXPECT_LT(maxDrift, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, StiffSpring,
+                         ::testing::Values(StiffCase{1, {0.05f, 0.15f, 0.05f}},  // a forearm
+                                           StiffCase{1, {0.2f, 0.2f, 0.2f}},
+                                           StiffCase{5, {0.1f, 0.2f, 0.1f}},
+                                           StiffCase{5, {0.3f, 0.1f, 0.3f}}));
+
+// A 1 kg part on a 5 kg part on the world, both at spring 5000, damper 0.
+TEST(DriveConstraint, StiffChainOfLightAndHeavyPartStaysStable) {
+  RawWorld w;
+  w.SetMaxAngularSpeed(0);
+  btRigidBody* upper = AddBox(w, 5, {0.1f, 0.2f, 0.1f}, btQuaternion::getIdentity(), {0, 2, 0});
+  btRigidBody* lower = AddBox(w, 1, {0.04f, 0.15f, 0.04f}, btQuaternion::getIdentity(), {0, 1.62f, 0});
+  upper->setDamping(0, 0);
+  lower->setDamping(0, 0);
+  DriveConstraint* shoulder = AnchorToWorld(w, *upper, btQuaternion::getIdentity(), btVector3(0, 0.22f, 0));
+  DriveConstraint* elbow = Connect(w, *upper, *lower, btQuaternion::getIdentity(), btVector3(0, 0.17f, 0));
+  SetDrives(*shoulder, 5000);
+  SetDrives(*elbow, 5000);
+  shoulder->SetTargetRotation(AxisAngle({1, 0, 0}, 70));
+  elbow->SetTargetRotation(AxisAngle({0, 0, 1}, -80));
+
+  for (int i = 0; i < 60 * kStepsPerSecond; ++i) {
+    w.Step();
+    ASSERT_TRUE(Finite(*upper) && Finite(*lower)) << "t=" << w.time();
+    if (w.time() > 1) {
+      ASSERT_LT(lower->getAngularVelocity().length(), 0.5) << "t=" << w.time();
+      ASSERT_LT(DegreesBetween(shoulder->jointRotation(), shoulder->targetRotation().inverse()), 2.0);
+      ASSERT_LT(DegreesBetween(elbow->jointRotation(), elbow->targetRotation().inverse()), 2.0);
+    }
+  }
+}
+
+// --- Target semantics ------------------------------------------------------------------------
+
+// A rotated static parent, a rotated child, rotated joint frames that differ on the two sides:
+// the identity target keeps A⁻¹·B at its start value R0.
+TEST(DriveConstraintTarget, IdentityHoldsStartPoseWithRotatedBodiesAndFrames) {
+  RawWorld w;
+  const btQuaternion ra = AxisAngle({1, 2, 3}, 40);
+  const btQuaternion rb = AxisAngle({-2, 1, 0.5f}, 75);
+  btRigidBody* a = AddBox(w, 0, {0.2f, 0.2f, 0.2f}, ra, {0, 2, 0});
+  btRigidBody* b = AddBox(w, 2, {0.1f, 0.25f, 0.1f}, rb, {0.1f, 1.6f, 0.2f});
+  const btTransform frameInB(AxisAngle({0, 1, 1}, 50), btVector3(0, 0.3f, 0));
+  const btTransform frameInA(AxisAngle({1, 0, 0}, -20), a->getCenterOfMassTransform().inverse() *
+                                                            b->getCenterOfMassTransform() * frameInB.getOrigin());
+  DriveConstraint* j = w.AddConstraint(std::make_unique<DriveConstraint>(*a, *b, frameInA, frameInB));
+  SetDrives(*j, 5000);
+  const btQuaternion r0 = ra.inverse() * rb;
+  EXPECT_LT(DegreesBetween(j->startRotation(), r0), 0.01);
+
+  // Knock it off the pose first: it must come back.
+  b->setAngularVelocity(btVector3(3, -2, 1));
+  w.Step(kStepsPerSecond / 2);
+  for (int i = 0; i < 3 * kStepsPerSecond; ++i) {
+    w.Step();
+    ASSERT_LT(DegreesBetween(Rotation(*a).inverse() * Rotation(*b), r0), 0.5) << "t=" << w.time();
+  }
+}
+
+// World joint, identity frames, B starting unrotated: target inverse(L) turns B to L.
+TEST(DriveConstraintTarget, InverseOfLTurnsWorldAnchoredBodyToWorldRotationL) {
+  RawWorld w;
+  btRigidBody* b = AddBox(w, 3, {0.2f, 0.1f, 0.15f}, btQuaternion::getIdentity());
+  DriveConstraint* j = AnchorToWorld(w, *b, btQuaternion::getIdentity(), btVector3(0, 0, 0), DriveConstraint::kAllFree);
+  b->setGravity(btVector3(0, 0, 0));  // free linear motion: keep it from falling away
+  SetDrives(*j, 5000);
+  for (const btQuaternion& l : {AxisAngle({0.3f, 1, 0.5f}, 70), AxisAngle({1, 0, 0}, -90), AxisAngle({0, 1, 0}, 170)}) {
+    j->SetTargetRotation(l.inverse());
+    w.Step(2 * kStepsPerSecond);
+    EXPECT_LT(DegreesBetween(Rotation(*b), l), 0.5);
+  }
+}
+
+// The general form: with a driven, moving parent and rotated frames, A⁻¹·B goes to
+// R0 · J · target⁻¹ · J⁻¹.
+TEST(DriveConstraintTarget, RelativeRotationGoesToStartTimesJointSpaceTargetInverse) {
+  RawWorld w(btVector3(0, 0, 0));
+  btRigidBody* a = AddBox(w, 4, {0.15f, 0.2f, 0.1f}, AxisAngle({0, 0, 1}, 30), {0, 2, 0});
+  btRigidBody* b = AddBox(w, 1.5f, {0.05f, 0.2f, 0.05f}, AxisAngle({1, 1, 0}, -45), {0, 1.6f, 0});
+  DriveConstraint* root = AnchorToWorld(w, *a, btQuaternion::getIdentity(), btVector3(0, 0, 0));
+  const btQuaternion jointToB = AxisAngle({1, -1, 2}, 65);
+  DriveConstraint* j = Connect(w, *a, *b, jointToB, btVector3(0, 0.2f, 0));
+  SetDrives(*root, 5000);
+  SetDrives(*j, 2000);
+  const btQuaternion r0 = Rotation(*a).inverse() * Rotation(*b);
+  const btQuaternion target = AxisAngle({0.2f, 1, -0.4f}, 55);
+  j->SetTargetRotation(target);
+  root->SetTargetRotation(AxisAngle({0, 1, 0}, 40));  // the parent moves too
+  w.Step(2 * kStepsPerSecond);
+  const btQuaternion expected = r0 * jointToB * target.inverse() * jointToB.inverse();
+  EXPECT_LT(DegreesBetween(Rotation(*a).inverse() * Rotation(*b), expected), 0.5);
+  EXPECT_LT(DegreesBetween(j->jointRotation(), target.inverse()), 0.5);
+}
+
+TEST(DriveConstraintTarget, UnnormalisedTargetActsLikeItsNormalisedForm) {
+  const btQuaternion unit = AxisAngle({1, 0.5f, -0.3f}, 80);
+  btQuaternion results[2];
+  for (int k = 0; k < 2; ++k) {
+    RawWorld w;
+    btRigidBody* b = AddBox(w, 2, {0.2f, 0.1f, 0.1f}, btQuaternion::getIdentity());
+    DriveConstraint* j = AnchorToWorld(w, *b, AxisAngle({0, 1, 0}, 30), btVector3(0, 0.1f, 0));
+    SetDrives(*j, 800);
+    j->SetTargetRotation(k == 0 ? unit : unit * btScalar(3.7));
+    EXPECT_NEAR(j->targetRotation().length(), 1, 1e-6);
+    EXPECT_LT(DegreesBetween(j->targetRotation(), unit), 1e-3);
+    w.Step(kStepsPerSecond);
+    results[k] = Rotation(*b);
+  }
+  EXPECT_LT(DegreesBetween(results[0], results[1]), 0.01);
+  EXPECT_GT(DegreesBetween(results[0], btQuaternion::getIdentity()), 60);  // it did turn
+}
+
+TEST(DriveConstraintTarget, ZeroQuaternionCountsAsIdentity) {
+  RawWorld w;
+  const btQuaternion start = AxisAngle({0, 1, 1}, 35);
+  btRigidBody* b = AddBox(w, 2, {0.2f, 0.1f, 0.1f}, start);
+  DriveConstraint* j = AnchorToWorld(w, *b, AxisAngle({1, 0, 0}, 20), btVector3(0, 0.1f, 0));
+  SetDrives(*j, 800);
+  j->SetTargetRotation(AxisAngle({1, 0, 0}, 90));
+  w.Step(kStepsPerSecond);
+  ASSERT_GT(DegreesBetween(Rotation(*b), start), 80);
+
+  j->SetTargetRotation(btQuaternion(0, 0, 0, 0));
+  EXPECT_EQ(j->targetRotation(), btQuaternion::getIdentity());
+  w.Step(kStepsPerSecond);
+  EXPECT_LT(DegreesBetween(Rotation(*b), start), 0.5);
+}
+
+// --- Which drive acts on which axis --------------------------------------------------------
+
+// Joint X is B's local y here (a 120° turn about (1,1,1) takes x to y, y to z, z to x), so
+// the axis mapping is exercised. The anchor is at the centre of mass, so gravity adds no
+// torque. Only one of the two drives has a spring. (No steady load here: a load about a fixed
+// axis against a twist spring with free swing is a follower-load flutter, unstable in exact
+// physics too.)
+struct AxisCase {
+  bool xDriveOn;   // else only the YZ drive has a spring
+  int jointAxis;   // 0 = joint X (twist), 1 = joint Y, 2 = joint Z (swing)
+};
+
+class DriveAxes : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(DriveAxes, EachDriveHoldsOnlyItsOwnAxes) {
+  const AxisCase c = GetParam();
+  const bool held = (c.jointAxis == 0) == c.xDriveOn;
+  RawWorld w;
+  btRigidBody* b = AddBox(w, 2, {0.1f, 0.15f, 0.25f}, btQuaternion::getIdentity());
+  const btQuaternion jointToB(btVector3(1, 1, 1).normalized(), btRadians(120));
+  DriveConstraint* j = AnchorToWorld(w, *b, jointToB, btVector3(0, 0, 0));
+  j->SetAngularXDrive(c.xDriveOn ? 500 : 0, 0, kInf);
+  j->SetAngularYZDrive(c.xDriveOn ? 0 : 500, 0, kInf);
+  btVector3 unit(0, 0, 0);
+  unit[c.jointAxis] = 1;
+  const btVector3 worldAxis = Basis(jointToB) * unit;  // B starts unrotated
+  EXPECT_GT(btFabs(worldAxis[(c.jointAxis + 1) % 3]), 0.999);  // joint X is B's y, and so on
+
+  // A target about this axis is reached only by the drive that owns the axis.
+  const btQuaternion target = AxisAngle(unit, 45);
+  j->SetTargetRotation(target);
+  w.Step(kStepsPerSecond);
+  EXPECT_LT(DegreesBetween(j->jointRotation(), held ? target.inverse() : btQuaternion::getIdentity()), 1.0);
+
+  // A kick about this axis is undone only by the drive that owns it; else it keeps turning,
+  // about this axis alone.
+  j->SetTargetRotation(btQuaternion::getIdentity());
+  w.Step(kStepsPerSecond);
+  b->setAngularVelocity(Basis(Rotation(*b)) * (Basis(jointToB) * unit) * 2);
+  w.Step(kStepsPerSecond / 2);
+  const btQuaternion pose = j->jointRotation();
+  const btVector3 dir = Imag(pose);
+  if (held) {
+    EXPECT_LT(DegreesBetween(pose, btQuaternion::getIdentity()), 1.0);
+  } else {
+    EXPECT_GT(DegreesBetween(pose, btQuaternion::getIdentity()), 50);  // 2 rad/s for 0.5 s
+    EXPECT_GT(btFabs(dir.normalized()[c.jointAxis]), 0.999);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, DriveAxes,
+                         ::testing::Values(AxisCase{true, 0}, AxisCase{true, 1}, AxisCase{true, 2},
+                                           AxisCase{false, 0}, AxisCase{false, 1}, AxisCase{false, 2}));
+
+// With swing left free and well away from zero, the X drive still holds the twist.
+TEST(DriveConstraint, TwistIsHeldWhileFreeSwingIsLarge) {
+  RawWorld w(btVector3(0, 0, 0));
+  btRigidBody* b = AddBox(w, 2, {0.25f, 0.1f, 0.1f}, btQuaternion::getIdentity());
+  DriveConstraint* j = AnchorToWorld(w, *b, btQuaternion::getIdentity(), btVector3(0, 0, 0));
+  j->SetAngularXDrive(500, 0, kInf);
+  j->SetAngularYZDrive(0, 0, kInf);
+  const btQuaternion twist = AxisAngle({1, 0, 0}, 40);
+  j->SetTargetRotation(twist.inverse());
+  w.Step(kStepsPerSecond / 2);
+  // Swing the body 100° about world z, about which nothing holds it.
+  b->setAngularVelocity(btVector3(0, 0, btRadians(100)));
+  w.Step(kStepsPerSecond);
+  b->setAngularVelocity(btVector3(0, 0, 0));
+  w.Step(kStepsPerSecond);
+  // Pose = swing · twist; the twist part of the joint rotation is the 40° asked for.
+  const btQuaternion pose = j->jointRotation();
+  const btScalar twistDegrees = AxisDegrees(pose, 0);
+  const btVector3 bodyX = Basis(Rotation(*b)).getColumn(0);
+  EXPECT_NEAR(twistDegrees, 40, 1.0);
+  EXPECT_GT(btDegrees(btAcos(btClamped(bodyX.x(), btScalar(-1), btScalar(1)))), 60);  // still swung
+}
+
+// --- Maximum force --------------------------------------------------------------------------
+
+// A spring of 5000 under a 50 N·m load: holds at τ/k when its force is unbounded or bounded
+// above the load, gives way when bounded below it; the torque it applies never exceeds the
+// bound.
+struct ForceCase {
+  btScalar maxForce;
+  bool holds;
+};
+
+class MaxForce : public ::testing::TestWithParam<ForceCase> {};
+
+TEST_P(MaxForce, BoundsTheDriveTorque) {
+  RawWorld w(btVector3(0, 0, 0));
+  btRigidBody* b = AddBox(w, 2, {0.1f, 0.2f, 0.1f}, btQuaternion::getIdentity());
+  DriveConstraint* j = AnchorToWorld(w, *b, btQuaternion::getIdentity(), btVector3(0, 0, 0));
+  SetDrives(*j, 5000, 0, GetParam().maxForce);
+  btJointFeedback feedback;
+  j->setJointFeedback(&feedback);
+  j->enableFeedback(true);
+  const btVector3 load(0, 0, 50);
+
+  btScalar maxDriveTorque = 0, maxTurned = 0;
+  for (int i = 0; i < kStepsPerSecond; ++i) {
+    b->applyTorque(load);
+    w.Step();
+    maxDriveTorque = std::max(maxDriveTorque, feedback.m_appliedTorqueBodyB.length());
+    maxTurned = std::max(maxTurned, DegreesBetween(Rotation(*b), btQuaternion::getIdentity()));
+  }
+  if (GetParam().holds) {
+    EXPECT_NEAR(maxTurned, btDegrees(50.0f / 5000), 0.1);
+  } else {
+    EXPECT_GT(maxTurned, 90);
+  }
+  if (std::isfinite(GetParam().maxForce)) {
+    EXPECT_LE(maxDriveTorque, GetParam().maxForce * 1.0001f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, MaxForce,
+                         ::testing::Values(ForceCase{kInf, true}, ForceCase{100, true}, ForceCase{10, false}));
+
+// --- Static deflection ----------------------------------------------------------------------
+
+struct DeflectionCase {
+  btScalar spring;
+  btScalar torque;
+  int axis;  // joint axis loaded: 0 twist (X drive), 1 or 2 swing (YZ drive)
+  btScalar damper;  // the weak spring is explicit and would ring for long without one
+};
+
+class StaticDeflection : public ::testing::TestWithParam<DeflectionCase> {};
+
+TEST_P(StaticDeflection, SettlesAtTorqueOverSpring) {
+  const DeflectionCase c = GetParam();
+  RawWorld w;
+  btRigidBody* b = AddBox(w, 2, {0.1f, 0.2f, 0.15f}, AxisAngle({1, 2, 0}, 25));
+  DriveConstraint* j = AnchorToWorld(w, *b, AxisAngle({0, 1, 0}, -35), btVector3(0, 0, 0));
+  SetDrives(*j, c.spring, c.damper);
+  const btVector3 torque = Basis(Rotation(*b) * j->frameInB().getRotation()).getColumn(c.axis) * c.torque;
+  for (int i = 0; i < 5 * kStepsPerSecond; ++i) {
+    b->applyTorque(torque);
+    w.Step();
+  }
+  const btScalar expected = c.torque / c.spring;
+  const btScalar angle = j->jointRotation().getAngleShortestPath();
+  EXPECT_NEAR(angle, expected, 0.1f * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, StaticDeflection,
+                         ::testing::Values(DeflectionCase{25, 5, 1, 2}, DeflectionCase{500, 100, 0, 0},
+                                           DeflectionCase{500, 100, 2, 0}, DeflectionCase{5000, 1000, 1, 0},
+                                           DeflectionCase{5000, 1000, 0, 0}));
+
+// --- Limits and input hygiene -----------------------------------------------------------------
+
+struct LimitCase {
+  btVector3 torque;  // world = joint axes here
+  btScalar expectedTwist, expectedSwingY;
+};
+
+class AngularLimits : public ::testing::TestWithParam<LimitCase> {};
+
+// Twist limited to [−20°, 30°], swing Y to [−10°, 15°], swing Z locked; no drives. A 20 N·m
+// push drives the joint into one limit (and against the lock) and it stops there.
+TEST_P(AngularLimits, StopAtTheLimitAndHoldTheLock) {
+  const LimitCase c = GetParam();
+  RawWorld w(btVector3(0, 0, 0));
+  btRigidBody* b = AddBox(w, 2, {0.1f, 0.2f, 0.15f}, btQuaternion::getIdentity());
+  DriveConstraint::AngularLimits limits;
+  limits.twist = {DriveConstraint::AngularMotion::Limited, btRadians(30), btRadians(-20)};  // swapped on purpose
+  limits.swingY = {DriveConstraint::AngularMotion::Limited, btRadians(-10), btRadians(15)};
+  limits.swingZ = {DriveConstraint::AngularMotion::Locked, 0, 0};
+  DriveConstraint* j = w.AddConstraint(std::make_unique<DriveConstraint>(
+      btTypedConstraint::getFixedBody(), *b, b->getCenterOfMassTransform(), btTransform::getIdentity(),
+      DriveConstraint::kAllLocked, limits));
+  EXPECT_LT(j->angularLimits().twist.low, j->angularLimits().twist.high);
+
+  btScalar maxTwist = 0, maxSwingY = 0;
+  for (int i = 0; i < kStepsPerSecond; ++i) {
+    b->applyTorque(c.torque + btVector3(0, 0, 20));  // z is locked: this must do nothing
+    w.Step();
+    const btQuaternion q = j->jointRotation();
+    maxTwist = std::max(maxTwist, btFabs(AxisDegrees(q, 0)));
+    maxSwingY = std::max(maxSwingY, btFabs(AxisDegrees(q, 1)));
+    ASSERT_LT(btFabs(AxisDegrees(q, 2)), 0.5) << "t=" << w.time();
+  }
+  const btQuaternion q = j->jointRotation();
+  EXPECT_NEAR(AxisDegrees(q, 0), c.expectedTwist, 1.0);
+  EXPECT_NEAR(AxisDegrees(q, 1), c.expectedSwingY, 1.0);
+  EXPECT_LT(maxTwist, btFabs(c.expectedTwist) + 2);  // no overshoot past the limit
+  EXPECT_LT(maxSwingY, btFabs(c.expectedSwingY) + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pushes, AngularLimits,
+                         ::testing::Values(LimitCase{{20, 0, 0}, 30, 0}, LimitCase{{-20, 0, 0}, -20, 0},
+                                           LimitCase{{0, 20, 0}, 0, 15}, LimitCase{{0, -20, 0}, 0, -10}));
+
+TEST(DriveConstraint, SanitisesDriveValues) {
+  RawWorld w;
+  btRigidBody* b = AddBox(w, 1, {0.1f, 0.1f, 0.1f}, btQuaternion::getIdentity());
+  DriveConstraint* j = AnchorToWorld(w, *b, btQuaternion::getIdentity(), btVector3(0, 0, 0));
+  j->SetAngularXDrive(-5, std::nanf(""), -1);
+  EXPECT_EQ(j->angularXDrive().positionSpring, 0);
+  EXPECT_EQ(j->angularXDrive().positionDamper, 0);
+  EXPECT_EQ(j->angularXDrive().maximumForce, 0);
+  j->SetAngularYZDrive(kInf, 3, kInf);
+  EXPECT_TRUE(std::isfinite(j->angularYZDrive().positionSpring));
+  EXPECT_EQ(j->angularYZDrive().positionDamper, 3);
+  EXPECT_EQ(j->angularYZDrive().maximumForce, kInf);
+  j->SetTargetRotation(btQuaternion(std::nanf(""), 0, 0, 1));
+  EXPECT_EQ(j->targetRotation(), btQuaternion::getIdentity());
+  w.Step(10);
+  EXPECT_TRUE(Finite(*b));
+}
+
+}  // namespace
+}  // namespace tumble::test

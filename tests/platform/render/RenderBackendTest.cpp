@@ -1,0 +1,377 @@
+// Renders real frames through SDL + GL (Mesa's software GL on CI) and checks pixels.
+// Without a display it starts a private Xvfb; it skips only when none can be had.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Quaternion.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/MeshFactory.h"
+#include "platform/render/Window.h"
+
+extern char** environ;
+
+namespace tumble {
+namespace {
+
+struct Rgb {
+  float r, g, b;
+  float Luminance() const { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+};
+
+Rgb At(const RgbaImage& image, int x, int y) {
+  const std::uint8_t* p = image.Pixel(x, y);
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+}
+
+std::shared_ptr<Material> Paint(const Color& color) {
+  auto material = std::make_shared<Material>();
+  material->color = color;
+  material->specular = 0.0f;
+  return material;
+}
+
+RenderView LookFrom(const Vector3& eye, const Vector3& target, const ScreenSize& size,
+                    const Vector3& up = Vector3::Up()) {
+  RenderView view;
+  view.view = Matrix4x4::TRS(eye, Quaternion::LookRotation(target - eye, up), Vector3::One()).InverseAffine();
+  view.projection =
+      Matrix4x4::Perspective(60.0f, static_cast<float>(size.width) / static_cast<float>(size.height), 0.1f, 100.0f);
+  return view;
+}
+
+// World point to pixel (top-down rows) through the view's own matrices.
+std::pair<int, int> Project(const RenderView& view, const ScreenSize& size, const Vector3& world) {
+  const Matrix4x4 clip = view.projection * view.view;
+  const float* m = clip.m;
+  const float x = m[0] * world.x + m[4] * world.y + m[8] * world.z + m[12];
+  const float y = m[1] * world.x + m[5] * world.y + m[9] * world.z + m[13];
+  const float w = m[3] * world.x + m[7] * world.y + m[11] * world.z + m[15];
+  return {static_cast<int>((x / w * 0.5f + 0.5f) * size.width), static_cast<int>((0.5f - y / w * 0.5f) * size.height)};
+}
+
+class RenderBackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') StartXvfb();
+    if (!OpenWindow() && xvfbPid == 0 && StartXvfb()) OpenWindow();
+  }
+
+  static void TearDownTestSuite() {
+    window.reset();
+    if (xvfbPid != 0) {
+      kill(xvfbPid, SIGTERM);
+      waitpid(xvfbPid, nullptr, 0);
+      xvfbPid = 0;
+    }
+  }
+
+  void SetUp() override {
+    if (!window) GTEST_SKIP() << "no X server could be used or started: " << skipReason;
+    renderer = std::make_unique<GlRenderer>(*window, settings);
+    size = window->DrawableSize();
+  }
+
+  void TearDown() override { renderer.reset(); }
+
+  static bool OpenWindow() {
+    try {
+      WindowSettings ws;
+      ws.title = "RenderBackendTest";
+      ws.width = 320;
+      ws.height = 240;
+      ws.resizable = false;
+      ws.vsync = false;
+      window = std::make_unique<Window>(ws);
+      return true;
+    } catch (const std::exception& e) {
+      skipReason = e.what();
+      return false;
+    }
+  }
+
+  // Xvfb picks a free display itself and writes its number to -displayfd.
+  static bool StartXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                          nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    close(fds[1]);
+    if (spawned != 0) {
+      close(fds[0]);
+      skipReason = "Xvfb is not installed";
+      return false;
+    }
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&readable, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      skipReason = "Xvfb did not start";
+      return false;
+    }
+    xvfbPid = pid;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return true;
+  }
+
+  void Render(const RenderView& view, const std::vector<DrawItem>& items) { renderer->Render(view, items); }
+
+  static inline std::unique_ptr<Window> window;
+  static inline pid_t xvfbPid = 0;
+  static inline std::string skipReason;
+  GlRendererSettings settings;
+  std::unique_ptr<GlRenderer> renderer;
+  ScreenSize size;
+};
+
+TEST_F(RenderBackendTest, LitBoxOnGroundCastsASoftCleanShadow) {
+  DirectionalLight sun;
+  // Mostly from above, leaning so the shadow falls to the box's right (+x).
+  sun.direction = {1.0f, -1.0f, 0.0f};
+  renderer->SetLight(sun);
+  const std::vector<DrawItem> items = {
+      {MeshFactory::Plane(20, 20), Paint({0.6f, 0.6f, 0.6f}), Matrix4x4::Identity()},
+      {MeshFactory::Box({1, 1, 1}), Paint({0.9f, 0.1f, 0.1f}), Matrix4x4::Translate({0, 0.5f, 0})},
+  };
+  const RenderView view = LookFrom({0, 3, -5}, {0.5f, 0.3f, 0}, size);
+  // The very first frame: no state left behind by an earlier one.
+  Render(view, items);
+  const RgbaImage image = window->ReadPixels();
+  ASSERT_EQ(image.width, size.width);
+  ASSERT_EQ(image.height, size.height);
+
+  const auto pixel = [&](const Vector3& world) {
+    const auto [x, y] = Project(view, size, world);
+    return At(image, x, y);
+  };
+  // The face towards the camera, lit by the sun's sideways lean only a little.
+  const Rgb box = pixel({0, 0.5f, -0.5f});
+  EXPECT_GT(box.r, 0.25f);
+  EXPECT_GT(box.r, 2.0f * box.g);
+  EXPECT_GT(box.r, 2.0f * box.b);
+
+  // The box's top casts onto x in 0.5..1.5 along the light.
+  const Rgb shadowed = pixel({1.0f, 0.0f, -0.2f});
+  const Rgb lit = pixel({-1.5f, 0.0f, -0.2f});
+  EXPECT_LT(shadowed.Luminance(), 0.7f * lit.Luminance());
+
+  // Open ground must be evenly lit: acne would show as dark speckles or stripes.
+  float darkest = 1.0f, brightest = 0.0f;
+  for (float x = -3.0f; x <= -1.0f; x += 0.25f) {
+    for (float z = -2.0f; z <= 2.0f; z += 0.25f) {
+      const float l = pixel({x, 0.0f, z}).Luminance();
+      darkest = std::min(darkest, l);
+      brightest = std::max(brightest, l);
+    }
+  }
+  EXPECT_GT(darkest, 0.9f * brightest) << "uneven lighting on open ground (shadow acne?)";
+}
+
+TEST_F(RenderBackendTest, WorldRightAndUpAreRightAndUpOnScreenAndFrontFacesShow) {
+  DirectionalLight fromCamera;
+  fromCamera.direction = {0, 0, 1};
+  fromCamera.castsShadows = false;
+  renderer->SetLight(fromCamera);
+  const auto box = MeshFactory::Box({1, 1, 1});
+  const std::vector<DrawItem> items = {
+      {box, Paint({0.1f, 0.9f, 0.1f}), Matrix4x4::Translate({3, 0, 10})},
+      {box, Paint({0.1f, 0.1f, 0.9f}), Matrix4x4::Translate({0, 3, 10})},
+      {box, Paint({0.9f, 0.1f, 0.1f}), Matrix4x4::Translate({0, 0, 10})},
+  };
+  RenderView view = LookFrom({0, 0, 0}, {0, 0, 1}, size);
+  view.clear = Color::Black();
+  Render(view, items);
+  const RgbaImage image = window->ReadPixels();
+
+  // Centroids of the strongly green and blue pixels, found without the projection.
+  double greenX = 0, greenCount = 0, blueY = 0, blueCount = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Rgb p = At(image, x, y);
+      if (p.g > 0.4f && p.r < 0.3f) greenX += x, ++greenCount;
+      if (p.b > 0.4f && p.r < 0.3f) blueY += y, ++blueCount;
+    }
+  }
+  ASSERT_GT(greenCount, 0);
+  ASSERT_GT(blueCount, 0);
+  EXPECT_GT(greenX / greenCount, image.width * 0.6) << "+x in the world should be right on screen";
+  EXPECT_LT(blueY / blueCount, image.height * 0.4) << "+y in the world should be up on screen";
+
+  // The face turned to the camera, in full light; culling the wrong way would show the
+  // unlit inside of the far face instead.
+  const Rgb centre = At(image, image.width / 2, image.height / 2);
+  EXPECT_GT(centre.r, 0.7f);
+}
+
+TEST_F(RenderBackendTest, TransparentItemsBlendOverOpaqueOnesWhateverTheListOrder) {
+  DirectionalLight fromCamera;
+  fromCamera.direction = {0, 0, 1};
+  fromCamera.castsShadows = false;
+  renderer->SetLight(fromCamera);
+  const std::vector<DrawItem> items = {
+      {MeshFactory::Box({2, 2, 0.1f}), Paint({0.1f, 0.1f, 1.0f, 0.5f}), Matrix4x4::Translate({0, 0, 4})},
+      {MeshFactory::Box({1, 1, 1}), Paint({1.0f, 0.1f, 0.1f}), Matrix4x4::Translate({0, 0, 6})},
+  };
+  RenderView view = LookFrom({0, 0, 0}, {0, 0, 1}, size);
+  view.clear = Color::Black();
+  Render(view, items);
+  const Rgb centre = At(window->ReadPixels(), size.width / 2, size.height / 2);
+  EXPECT_GT(centre.r, 0.3f) << "the red box behind should show through";
+  EXPECT_GT(centre.b, 0.3f) << "the blue pane should tint it";
+}
+
+TEST_F(RenderBackendTest, DebugLinesShowForOneFrameOnly) {
+  RenderView view = LookFrom({0, 0, 0}, {0, 0, 1}, size);
+  view.clear = Color::Black();
+  const auto [x, y] = Project(view, size, {0, 0, 5});
+  renderer->DrawLine({-3, 0, 5}, {3, 0, 5}, Color::Yellow());
+  renderer->DrawWireSphere({0, 0, 5}, 1.0f, Color::Green());
+  Render(view, {});
+  const RgbaImage first = window->ReadPixels();
+  const auto lit = [&](int px, int py) { return At(first, px, py).Luminance() > 0.3f; };
+  EXPECT_TRUE(lit(x, y) || lit(x, y + 1) || lit(x, y - 1)) << "line through the centre";
+  const auto [top, topY] = Project(view, size, {0, 1, 5});
+  EXPECT_TRUE(lit(top, topY) || lit(top, topY + 1) || lit(top, topY - 1)) << "sphere's circle at its top";
+
+  Render(view, {});
+  const RgbaImage second = window->ReadPixels();
+  EXPECT_LT(At(second, x, y).Luminance() + At(second, x, y + 1).Luminance(), 0.05f);
+}
+
+TEST_F(RenderBackendTest, QuadsArePlacedInPixelsFromTheTopLeftAndBlend) {
+  RenderView view;
+  view.clear = Color::Black();
+  Render(view, {});
+  // Two texels, red then blue, as the UI layer hands over rasterised text.
+  const std::uint8_t texels[] = {255, 0, 0, 255, 0, 0, 255, 255};
+  TextureHandle texture = renderer->CreateTexture(2, 1, texels);
+  ASSERT_TRUE(texture);
+  renderer->DrawQuad2D({10, 20, 40, 30}, Color::Green());
+  renderer->DrawQuad2D({100, 100, 64, 32}, Color::White(), texture);
+  renderer->DrawQuad2D({200, 10, 20, 20}, {1, 1, 1, 0.5f});
+  renderer->Flush2D();
+  const RgbaImage image = window->ReadPixels();
+
+  const Rgb green = At(image, 15, 25);
+  EXPECT_GT(green.g, 0.9f);
+  EXPECT_LT(At(image, 15, 55).g, 0.1f) << "quad must end 30 px below its top edge";
+  EXPECT_LT(At(image, 5, 25).g, 0.1f);
+  const Rgb left = At(image, 104, 116);
+  const Rgb right = At(image, 160, 116);
+  EXPECT_GT(left.r, 0.8f);
+  EXPECT_LT(left.b, 0.2f);
+  EXPECT_GT(right.b, 0.8f);
+  EXPECT_LT(right.r, 0.2f);
+  EXPECT_NEAR(At(image, 210, 20).r, 0.5f, 0.05f);
+  renderer->DestroyTexture(texture);
+  EXPECT_FALSE(texture);
+}
+
+TEST_F(RenderBackendTest, MaterialTexturesLoadFromTheRootUprightAndBadOnesDrawPlain) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("render_textures_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  RgbaImage image(2, 2);
+  for (int x = 0; x < 2; ++x) {
+    const std::uint8_t red[] = {255, 0, 0, 255};
+    const std::uint8_t blue[] = {0, 0, 255, 255};
+    std::copy(red, red + 4, image.Pixel(x, 0));
+    std::copy(blue, blue + 4, image.Pixel(x, 1));
+  }
+  ASSERT_TRUE(image.WritePng((root / "upright.png").string()));
+  std::filesystem::create_directories(root.parent_path() / "outside");
+  image.WritePng((root.parent_path() / "outside" / "escape.png").string());
+
+  settings.textureRoot = root.string();
+  renderer = std::make_unique<GlRenderer>(*window, settings);
+  DirectionalLight overhead;
+  overhead.direction = {0, -1, 0};
+  overhead.castsShadows = false;
+  renderer->SetLight(overhead);
+  const auto textured = [](const std::string& path) {
+    auto material = Paint(Color::White());
+    material->texturePath = path;
+    return material;
+  };
+  // A broken mesh is skipped, not drawn and not fatal.
+  auto broken = std::make_shared<Mesh>(*MeshFactory::Box({1, 1, 1}));
+  broken->indices.push_back(9999);
+  broken->indices.push_back(0);
+  broken->indices.push_back(1);
+  const auto plane = MeshFactory::Plane(1, 1);
+  const std::vector<DrawItem> items = {
+      {plane, textured("upright.png"), Matrix4x4::Translate({0, 0, 0})},
+      {plane, textured("../outside/escape.png"), Matrix4x4::Translate({1.2f, 0, 0})},
+      {plane, textured("/etc/hostname"), Matrix4x4::Translate({-1.2f, 0, 0})},
+      {plane, textured("missing.png"), Matrix4x4::Translate({0, 0, -1.2f})},
+      {broken, Paint(Color::Green()), Matrix4x4::Translate({0, 0.5f, 1.2f})},
+  };
+  // Looking straight down with +z at the top of the screen.
+  const RenderView view = LookFrom({0, 4, 0}, {0, 0, 0}, size, Vector3::Forward());
+  Render(view, items);
+  const RgbaImage shot = window->ReadPixels();
+  const auto pixel = [&](const Vector3& world) {
+    const auto [x, y] = Project(view, size, world);
+    return At(shot, x, y);
+  };
+  // Image top row at the far (+z) edge, as a picture lying face up.
+  const Rgb far = pixel({0, 0, 0.3f});
+  const Rgb near = pixel({0, 0, -0.3f});
+  EXPECT_GT(far.r, 0.6f);
+  EXPECT_LT(far.b, 0.3f);
+  EXPECT_GT(near.b, 0.6f);
+  EXPECT_LT(near.r, 0.3f);
+  for (const Vector3& at : {Vector3{1.2f, 0, 0}, Vector3{-1.2f, 0, 0}, Vector3{0, 0, -1.2f}}) {
+    const Rgb plain = pixel(at);
+    EXPECT_GT(std::min({plain.r, plain.g, plain.b}), 0.6f) << "untextured white at x=" << at.x << " z=" << at.z;
+  }
+  EXPECT_LT(pixel({0, 0, 1.2f}).g, 0.9f) << "the broken mesh must not be drawn";
+  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(root.parent_path() / "outside");
+}
+
+TEST_F(RenderBackendTest, ScreenshotRoundTripsThroughPng) {
+  RenderView view;
+  view.clear = {0.2f, 0.4f, 0.6f, 1.0f};
+  Render(view, {});
+  renderer->DrawQuad2D({0, 0, 8, 8}, Color::Red());
+  renderer->Flush2D();
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("render_shot_" + std::to_string(getpid()) + ".png");
+  std::string error;
+  ASSERT_TRUE(window->SavePng(path.string(), &error)) << error;
+  const RgbaImage expected = window->ReadPixels();
+  const std::optional<RgbaImage> loaded = RgbaImage::Load(path.string());
+  std::filesystem::remove(path);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->width, expected.width);
+  EXPECT_EQ(loaded->height, expected.height);
+  EXPECT_EQ(loaded->pixels, expected.pixels);
+  EXPECT_GT(At(*loaded, 2, 2).r, 0.9f) << "top-left quad must be in the file's first rows";
+
+  EXPECT_FALSE(window->SavePng("/nonexistent-folder/shot.png", &error));
+  EXPECT_NE(error.find("/nonexistent-folder/shot.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tumble

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/LayerMask.h"
+#include "platform/core/Scene.h"
+#include "platform/reflect/OperationBinding.h"
+#include "platform/reflect/TypeRegistry.h"
+#include "platform/sceneio/SceneLoadError.h"
+#include "platform/sceneio/SceneLoader.h"
+
+namespace tumble {
+namespace {
+
+int gAwakes = 0;
+
+class Probe : public Component {
+ public:
+  float speed = 1.5f;
+  bool flag = false;
+  std::string label = "none";
+  Vector3 offset;
+  Quaternion turn;
+  Ref<GameObject> target;
+  Ref<Probe> peer;
+  List<float> weights;
+  OperationBinding onTap;
+  int taps = 0;
+  int seenAtAwake = -1;
+
+  void Awake() override {
+    ++gAwakes;
+    // Every field and reference is in place before anything wakes.
+    seenAtAwake = target ? 1 : 0;
+  }
+  void Tap(int n) { taps += n; }
+
+  static void Reflect(TypeBuilder<Probe>& t) {
+    t.Field("speed", &Probe::speed)
+        .Field("flag", &Probe::flag)
+        .Field("label", &Probe::label)
+        .Field("offset", &Probe::offset)
+        .Field("turn", &Probe::turn)
+        .Field("target", &Probe::target)
+        .Field("peer", &Probe::peer)
+        .Field("weights", &Probe::weights)
+        .Field("onTap", &Probe::onTap)
+        .State("taps", &Probe::taps)
+        .Operation("Tap", &Probe::Tap);
+  }
+};
+
+class SceneLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TypeRegistry::Instance().Register<Probe>("Probe");
+    LayerMask::ResetToDefaults();
+    LayerMask::SetLayerName(8, "Ground");
+    gAwakes = 0;
+    root = std::filesystem::temp_directory_path() / ("tumble_sceneio_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "prefabs");
+    std::filesystem::create_directories(root / "scenes");
+    Write("prefabs/pair.json", R"({
+      // a two-part prefab whose references are relative to its root
+      "name": "Pair",
+      "components": [ { "type": "Probe", "target": "Left", "peer": "Left" } ],
+      "children": [ { "name": "Left", "components": [ { "type": "Probe", "target": "." } ] } ]
+    })");
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
+
+  std::filesystem::path root;
+};
+
+TEST_F(SceneLoaderTest, LoadsObjectsFieldsReferencesPrefabsAndOverrides) {
+  SceneLoader loader(root.string());
+  auto scene = loader.LoadText(R"({
+    "objects": [
+      { "name": "Ground", "layer": "Ground", "tag": "Floor", "position": [0, -1, 0],
+        "rotation": {"euler": [0, 90, 0]},
+        "components": [ { "type": "Probe", "speed": 4, "flag": true, "label": "ground",
+                          "offset": [1, 2, 3], "turn": [0.5, 0, 0, 1], "weights": [0.25, 0.5],
+                          "target": "Player/Left", "peer": "Player",
+                          "onTap": {"target": "Player", "component": "Probe", "operation": "Tap", "argument": 3} } ] },
+      { "prefab": "pair", "name": "Player", "position": [5, 0, 0],
+        "overrides": { "Probe.speed": 9, "Left:Probe.label": "left hand" } },
+      { "name": "Hidden", "active": false, "components": [ { "type": "Probe" } ] }
+    ]
+  })", "inline.json");
+
+  GameObject* ground = scene->Find("Ground");
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->layer, 8);
+  EXPECT_EQ(ground->tag, "Floor");
+  EXPECT_NEAR(ground->transform().forward().x, 1.0f, 1e-5f);
+  auto* p = ground->GetComponent<Probe>();
+  EXPECT_EQ(p->speed, 4.0f);
+  EXPECT_TRUE(p->flag);
+  EXPECT_EQ(p->offset, (Vector3{1, 2, 3}));
+  EXPECT_EQ(p->turn, (Quaternion{0.5f, 0, 0, 1}));  // kept as written
+  ASSERT_EQ(p->weights.size(), 2u);
+  EXPECT_EQ(p->target.TryGet(), scene->Find("Player/Left"));
+  EXPECT_EQ(p->seenAtAwake, 1);
+
+  auto* player = scene->Find("Player")->GetComponent<Probe>();
+  EXPECT_EQ(player->speed, 9.0f);
+  EXPECT_EQ(player->target.TryGet(), scene->Find("Player/Left"));
+  EXPECT_EQ(player->peer.TryGet(), scene->Find("Player/Left")->GetComponent<Probe>());
+  EXPECT_EQ(scene->Find("Player/Left")->GetComponent<Probe>()->label, "left hand");
+  EXPECT_EQ(scene->Find("Player/Left")->GetComponent<Probe>()->target.TryGet(), scene->Find("Player"));
+  EXPECT_EQ(p->peer.TryGet(), player);
+
+  p->onTap.Invoke();
+  EXPECT_EQ(player->taps, 3);
+  EXPECT_EQ(gAwakes, 3);  // the inactive object's component waits
+  scene->Find("Hidden")->SetActive(true);
+  EXPECT_EQ(gAwakes, 4);
+}
+
+TEST_F(SceneLoaderTest, EveryMalformedFileFailsWholeWithOneClearMessage) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"syntax error", "{\n  \"objects\": [\n    { \"name\": \"A\" ,, }\n  ]\n}", "bad.json:3:"},
+      {"not an object list", R"({"objects": 3})", "/objects: expected an array of objects"},
+      {"unknown top key", R"({"objects": [], "extra": 1})", "/extra: unknown key 'extra'"},
+      {"unknown component type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       "/objects/0/components/0/type: unknown component type 'Nope'"},
+      {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "sped": 1}]}]})",
+       "/objects/0/components/0/sped: Probe has no field 'sped'"},
+      {"bad field type", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": "fast"}]}]})",
+       "/objects/0/components/0/speed: expected a number, got a string"},
+      {"bad vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+       "/objects/0/position: expected a vector [x, y, z], got an array of 2"},
+      {"state is not scene data", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "taps": 1}]}]})",
+       "'taps' of Probe is state, not set by scene data"},
+      {"dangling reference",
+       R"({"objects": [{"name": "A", "components": [{"type": "Probe", "target": "B/C"}]}]})",
+       "/objects/0/components/0/target: no object at path 'B/C'"},
+      {"reference to the wrong type",
+       R"({"objects": [{"name": "A", "components": [{"type": "Probe", "peer": "B"}]}, {"name": "B"}]})",
+       "the object 'B' has no component of the referenced type"},
+      {"unknown layer", R"({"objects": [{"name": "A", "layer": "Lava"}]})", "/objects/0/layer: expected a layer name"},
+      {"missing prefab", R"({"objects": [{"prefab": "ghost"}]})", "/objects/0/prefab: no prefab file"},
+      {"prefab name escaping the folder", R"({"objects": [{"prefab": "../scenes/x"}]})",
+       "expected a prefab name from assets/prefabs"},
+      {"bad override path", R"({"objects": [{"prefab": "pair", "overrides": {"Right:Probe.speed": 1}}]})",
+       "the prefab has no object 'Right'"},
+      {"unknown binding operation",
+       R"({"objects": [{"name": "A", "components": [{"type": "Probe", "onTap": {"target": "A", "component": "Probe", "operation": "Smash"}}]}]})",
+       "Probe has no operation 'Smash'"},
+      {"binding argument of the wrong kind",
+       R"({"objects": [{"name": "A", "components": [{"type": "Probe", "onTap": {"target": "A", "component": "Probe", "operation": "Tap", "argument": true}}]}]})",
+       "'Tap' takes an int argument"},
+  };
+  SceneLoader loader(root.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gAwakes = 0;
+    try {
+      loader.LoadText(c.text, "bad.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const SceneLoadError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.expected), std::string::npos) << what;
+      EXPECT_EQ(what.rfind("bad.json", 0), 0u) << what;
+      EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    }
+    EXPECT_EQ(gAwakes, 0);  // nothing woke
+  }
+}
+
+TEST_F(SceneLoaderTest, ScenesResolveByNameAndInstantiateAddsToARunningScene) {
+  Write("scenes/tiny.json", R"({"objects": [{"name": "A"}]})");
+  SceneLoader loader(root.string());
+  auto scene = loader.Load("tiny");
+  EXPECT_EQ(scene->name(), "tiny");
+  ASSERT_NE(scene->Find("A"), nullptr);
+  EXPECT_THROW(loader.Load("../etc/passwd"), SceneLoadError);
+  EXPECT_THROW(loader.Load("absent"), SceneLoadError);
+
+  GameObject& made = loader.Instantiate(*scene, "pair");
+  EXPECT_EQ(made.GetComponent<Probe>()->target.TryGet(), &made.transform().Find("Left")->gameObject());
+  EXPECT_EQ(gAwakes, 2);
+  const size_t before = scene->AllObjects().size();
+  EXPECT_THROW(loader.Instantiate(*scene, "ghost"), SceneLoadError);
+  EXPECT_EQ(scene->AllObjects().size(), before);
+}
+
+}  // namespace
+}  // namespace tumble
