@@ -1,6 +1,149 @@
 #include "platform/render/Mesh.h"
 
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/reflect/FieldCodec.h"
+#include "platform/reflect/FieldError.h"
+#include "platform/reflect/LoadContext.h"
+#include "platform/render/MeshFactory.h"
+
 namespace tumble {
+
+namespace {
+
+class PrimitiveReader {
+ public:
+  PrimitiveReader(const nlohmann::json& data, LoadContext& context) : data(data), context(context) {}
+
+  float Number(const char* key, float fallback) {
+    used.push_back(key);
+    return data.contains(key) ? FieldCodec<float>::Read(data[key], context) : fallback;
+  }
+  int Count(const char* key, int fallback) {
+    used.push_back(key);
+    return data.contains(key) ? FieldCodec<int>::Read(data[key], context) : fallback;
+  }
+  Vector3 Size(const char* key, const Vector3& fallback) {
+    used.push_back(key);
+    return data.contains(key) ? FieldCodec<Vector3>::Read(data[key], context) : fallback;
+  }
+  MeshFactory::Axis Axis() {
+    used.push_back("axis");
+    if (!data.contains("axis")) return MeshFactory::Axis::Y;
+    const nlohmann::json& axis = data["axis"];
+    if (axis == "x") return MeshFactory::Axis::X;
+    if (axis == "y") return MeshFactory::Axis::Y;
+    if (axis == "z") return MeshFactory::Axis::Z;
+    throw FieldError("expected an axis \"x\", \"y\" or \"z\", got " + axis.dump());
+  }
+  // Misspelt keys would otherwise fall back to defaults without a word.
+  void RejectUnknownKeys() const {
+    for (const auto& [key, value] : data.items()) {
+      if (key == "primitive") continue;
+      bool known = false;
+      for (const char* k : used) known = known || key == k;
+      if (!known) throw FieldError("unexpected key \"" + key + "\" for a " + data["primitive"].get<std::string>());
+    }
+  }
+
+ private:
+  const nlohmann::json& data;
+  LoadContext& context;
+  std::vector<const char*> used;
+};
+
+std::shared_ptr<Mesh> BuildPrimitive(const std::string& primitive, const nlohmann::json& data, LoadContext& context) {
+  PrimitiveReader in(data, context);
+  std::shared_ptr<Mesh> mesh;
+  if (primitive == "box") {
+    mesh = MeshFactory::Box(in.Size("size", Vector3::One()));
+  } else if (primitive == "sphere") {
+    const float radius = in.Number("radius", 0.5f);
+    mesh = MeshFactory::Sphere(radius, in.Count("segments", 32), in.Count("rings", 16));
+  } else if (primitive == "capsule") {
+    const float radius = in.Number("radius", 0.5f);
+    const float height = in.Number("height", 2.0f);
+    const MeshFactory::Axis axis = in.Axis();
+    mesh = MeshFactory::Capsule(radius, height, axis, in.Count("segments", 24), in.Count("rings", 8));
+  } else if (primitive == "cylinder") {
+    const float radius = in.Number("radius", 0.5f);
+    mesh = MeshFactory::Cylinder(radius, in.Number("height", 2.0f), in.Count("segments", 32));
+  } else if (primitive == "cone") {
+    const float radius = in.Number("radius", 0.5f);
+    mesh = MeshFactory::Cone(radius, in.Number("height", 1.0f), in.Count("segments", 32));
+  } else if (primitive == "plane") {
+    const float width = in.Number("width", 10.0f);
+    mesh = MeshFactory::Plane(width, in.Number("depth", 10.0f), in.Count("subdivisions", 1));
+  } else if (primitive == "roundedBox") {
+    const Vector3 size = in.Size("size", Vector3::One());
+    mesh = MeshFactory::RoundedBox(size, in.Number("radius", 0.1f), in.Count("segments", 16));
+  } else {
+    throw FieldError("expected a primitive box, sphere, capsule, cylinder, cone, plane or roundedBox, got \"" +
+                     primitive + "\"");
+  }
+  if (data.is_object()) in.RejectUnknownKeys();
+  return mesh;
+}
+
+std::shared_ptr<Mesh> BuildMesh(const nlohmann::json& data, LoadContext& context);
+
+std::shared_ptr<Mesh> BuildComposite(const nlohmann::json& data, LoadContext& context) {
+  if (data.size() != 1 || !data["parts"].is_array()) throw FieldError("expected {\"parts\": [...]} and no other keys");
+  std::vector<MeshPart> parts;
+  for (const nlohmann::json& part : data["parts"]) {
+    if (!part.is_object() || !part.contains("mesh")) throw FieldError("expected each part to be {\"mesh\": ...}");
+    Vector3 position, scale = Vector3::One();
+    Quaternion rotation;
+    for (const auto& [key, value] : part.items()) {
+      if (key == "position") position = FieldCodec<Vector3>::Read(value, context);
+      else if (key == "rotation") rotation = FieldCodec<Quaternion>::Read(value, context);
+      else if (key == "scale") scale = FieldCodec<Vector3>::Read(value, context);
+      else if (key != "mesh") throw FieldError("unexpected key \"" + key + "\" in a mesh part");
+    }
+    parts.push_back({BuildMesh(part["mesh"], context), Matrix4x4::TRS(position, rotation, scale)});
+  }
+  return MeshFactory::Merge(parts);
+}
+
+// Equal descriptions share one mesh, and so one upload to the GPU.
+std::unordered_map<std::string, std::weak_ptr<Mesh>>& Built() {
+  static std::unordered_map<std::string, std::weak_ptr<Mesh>> meshes;
+  return meshes;
+}
+
+std::shared_ptr<Mesh> BuildMesh(const nlohmann::json& data, LoadContext& context) {
+  const std::string key = data.dump();
+  std::weak_ptr<Mesh>& cached = Built()[key];
+  if (std::shared_ptr<Mesh> existing = cached.lock()) return existing;
+  std::shared_ptr<Mesh> mesh;
+  try {
+    if (data.is_string()) {
+      mesh = BuildPrimitive(data.get<std::string>(), nlohmann::json::object(), context);
+    } else if (data.is_object() && data.contains("parts")) {
+      mesh = BuildComposite(data, context);
+    } else if (data.is_object() && data.contains("primitive") && data["primitive"].is_string()) {
+      mesh = BuildPrimitive(data["primitive"].get<std::string>(), data, context);
+    } else {
+      throw FieldError("expected a mesh: a primitive name, {\"primitive\": ...} or {\"parts\": [...]}, got " +
+                       codec_detail::KindOf(data));
+    }
+  } catch (const std::invalid_argument& e) {
+    throw FieldError(e.what());
+  }
+  mesh->name = data.is_string() ? data.get<std::string>() : key;
+  cached = mesh;
+  return mesh;
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> Mesh::FromSceneData(const nlohmann::json& data, LoadContext& context) {
+  return BuildMesh(data, context);
+}
 
 bool Mesh::IsValid() const {
   if (normals.size() != positions.size() || uvs.size() != positions.size()) return false;

@@ -2,13 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/Matrix4x4.h"
 #include "platform/core/Vector3.h"
 #include "platform/render/TexCoord.h"
 
 namespace tumble {
+
+class LoadContext;
 
 // Triangle mesh on the CPU. Every triangle (a, b, c) is wound so that (b - a) × (c - a)
 // points out of the surface; the renderer accounts for the left-handed presentation.
@@ -29,6 +35,17 @@ struct Mesh {
   // mirroring transform flips the winding so triangles still face outwards.
   void Append(const Mesh& other, const Matrix4x4& transform);
   void MarkModified() { ++revision; }
+
+  // How scene data named it, for display.
+  std::string name;
+
+  // Scene data: a primitive name ("box", "sphere", "capsule", "cylinder", "cone",
+  // "plane", "roundedBox") at its default size; a primitive with sizes,
+  // {"primitive": "capsule", "radius": 0.3, "height": 1.8, "axis": "x"}; or a composite,
+  // {"parts": [{"mesh": ..., "position": [...], "rotation": ..., "scale": [...]}]}.
+  // Equal descriptions share one mesh. Throws FieldError saying what was expected.
+  static std::shared_ptr<Mesh> FromSceneData(const nlohmann::json& data, LoadContext& context);
+  std::string SceneDataName() const { return name; }
 };
 
 }  // namespace tumble

@@ -16,8 +16,14 @@
 #include <vector>
 
 #include "platform/core/Quaternion.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DebugDraw.h"
 #include "platform/render/GlRenderer.h"
+#include "platform/render/Light.h"
 #include "platform/render/MeshFactory.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 
 extern char** environ;
@@ -288,9 +294,11 @@ TEST_F(RenderBackendTest, QuadsArePlacedInPixelsFromTheTopLeftAndBlend) {
 }
 
 TEST_F(RenderBackendTest, MaterialTexturesLoadFromTheRootUprightAndBadOnesDrawPlain) {
-  const std::filesystem::path root =
+  const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("render_textures_" + std::to_string(getpid()));
+  const std::filesystem::path root = scratch / "assets";
   std::filesystem::create_directories(root);
+  std::filesystem::create_directories(scratch / "outside");
   RgbaImage image(2, 2);
   for (int x = 0; x < 2; ++x) {
     const std::uint8_t red[] = {255, 0, 0, 255};
@@ -299,8 +307,7 @@ TEST_F(RenderBackendTest, MaterialTexturesLoadFromTheRootUprightAndBadOnesDrawPl
     std::copy(blue, blue + 4, image.Pixel(x, 1));
   }
   ASSERT_TRUE(image.WritePng((root / "upright.png").string()));
-  std::filesystem::create_directories(root.parent_path() / "outside");
-  image.WritePng((root.parent_path() / "outside" / "escape.png").string());
+  ASSERT_TRUE(image.WritePng((scratch / "outside" / "escape.png").string()));
 
   settings.textureRoot = root.string();
   renderer = std::make_unique<GlRenderer>(*window, settings);
@@ -346,8 +353,7 @@ TEST_F(RenderBackendTest, MaterialTexturesLoadFromTheRootUprightAndBadOnesDrawPl
     EXPECT_GT(std::min({plain.r, plain.g, plain.b}), 0.6f) << "untextured white at x=" << at.x << " z=" << at.z;
   }
   EXPECT_LT(pixel({0, 0, 1.2f}).g, 0.9f) << "the broken mesh must not be drawn";
-  std::filesystem::remove_all(root);
-  std::filesystem::remove_all(root.parent_path() / "outside");
+  std::filesystem::remove_all(scratch);
 }
 
 TEST_F(RenderBackendTest, ScreenshotRoundTripsThroughPng) {
@@ -371,6 +377,40 @@ TEST_F(RenderBackendTest, ScreenshotRoundTripsThroughPng) {
 
   EXPECT_FALSE(window->SavePng("/nonexistent-folder/shot.png", &error));
   EXPECT_NE(error.find("/nonexistent-folder/shot.png"), std::string::npos);
+}
+
+TEST_F(RenderBackendTest, SceneRendererDrawsTheSceneAndShowsAReplacedMaterialNextFrame) {
+  Scene scene;
+  GameObject& eye = scene.CreateGameObject("Main Camera");
+  eye.tag = "MainCamera";
+  eye.transform().SetPosition({0, 2, -4});
+  eye.transform().LookAt({0, 0.5f, 0});
+  eye.AddComponent<Camera>();
+  GameObject& sun = scene.CreateGameObject("Sun");
+  sun.transform().SetRotation(Quaternion::Euler(50, 20, 0));
+  sun.AddComponent<Light>();
+  auto* ground = scene.CreateGameObject("Ground").AddComponent<MeshRenderer>();
+  ground->mesh = MeshFactory::Plane(20, 20);
+  ground->materials = {Paint({0.5f, 0.5f, 0.5f})};
+  GameObject& block = scene.CreateGameObject("Block");
+  block.transform().SetPosition({0, 0.5f, 0});
+  auto* body = block.AddComponent<MeshRenderer>();
+  body->mesh = MeshFactory::Box({1, 1, 1});
+  body->materials = {Paint({0.9f, 0.1f, 0.1f})};
+
+  SceneRenderer sceneRenderer(*window, *renderer);
+  DebugDraw::DrawLine({-5, 0.01f, -1}, {5, 0.01f, -1}, Color::Yellow());
+  sceneRenderer.Render(scene);
+  EXPECT_TRUE(DebugDraw::lines().empty()) << "debug primitives last one frame";
+  const RenderView& view = sceneRenderer.list().view();
+  const auto [x, y] = Project(view, size, {0, 0.5f, -0.5f});
+  const Rgb before = At(window->ReadPixels(), x, y);
+  EXPECT_GT(before.r, 2.0f * before.g);
+
+  body->SetMaterial(Paint({0.1f, 0.9f, 0.1f}));
+  sceneRenderer.Render(scene);
+  const Rgb after = At(window->ReadPixels(), x, y);
+  EXPECT_GT(after.g, 2.0f * after.r);
 }
 
 }  // namespace
