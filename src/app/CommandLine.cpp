@@ -54,6 +54,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.touch = true;
     } else if (a == "--debug-draw") {
       c.debugDraw = true;
+    } else if (a == "--inspector") {
+      c.inspector = true;
     } else if (a == "--scene") {
       c.scene = value();
     } else if (a == "--frame-dt") {
@@ -111,6 +113,7 @@ std::string CommandLine::Usage() {
          "  --language CODE          override the device language (ru, en, ...)\n"
          "  --touch                  show the on-screen touch controls\n"
          "  --debug-draw             start with debug drawing on\n"
+         "  --inspector              start with the inspector open (F1 toggles it)\n"
          "  --seed N                 seed of the random source\n"
          "  --assets DIR             asset folder (default: the one next to the program)\n";
 }

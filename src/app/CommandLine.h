@@ -23,6 +23,7 @@ struct CommandLine {
   std::string assetRoot;
   bool touch = false;
   bool debugDraw = false;
+  bool inspector = false;
   unsigned seed = 12345;
   bool help = false;
 

@@ -12,6 +12,11 @@
 #include "platform/core/Random.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
+#include "platform/input/Cursor.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputScript.h"
+#include "platform/input/InputSystem.h"
+#include "platform/render/DebugDraw.h"
 #include "platform/sceneio/ProjectSettings.h"
 #include "platform/sceneio/SceneLoadError.h"
 #include "platform/sceneio/SceneLoader.h"
@@ -42,8 +47,14 @@ bool Game::Setup() {
   Random::InitState(options_.seed);
   assetRoot_ = options_.assetRoot.empty() ? DefaultAssetRoot() : options_.assetRoot;
   RegisterAllTypes();
+  DebugDraw::enabled = options_.debugDraw;
+  Cursor::SetTouchFirst(options_.touch);
   try {
     ProjectSettings::LoadFile((std::filesystem::path(assetRoot_) / "project.json").string());
+    Input::LoadMap((std::filesystem::path(assetRoot_) / "input.json").string());
+    if (!options_.inputFile.empty()) {
+      script_ = std::make_unique<InputScript>(InputScript::LoadFile(options_.inputFile, Input::System().map()));
+    }
     loader_ = std::make_unique<SceneLoader>(assetRoot_);
     auto scene = loader_->Load(options_.scene.empty() ? kDefaultScene : options_.scene);
     runner_ = std::make_unique<SceneRunner>(std::move(scene));
@@ -64,19 +75,32 @@ int Game::Run() {
   return options_.headless ? RunHeadless() : RunWindowed();
 }
 
+int Game::StepFrame(float deltaTime) {
+  // Scripted events are due by the time this frame will show.
+  if (script_) script_->Apply(Time::time + deltaTime);
+  Input::Update(deltaTime);
+  const int steps = runner_->Frame(deltaTime);
+  if (DebugDraw::enabled) runner_->scene().RunDrawGizmos();
+  ++frames_;
+  return steps;
+}
+
+bool Game::Finished() const {
+  if (!options_.seconds) return false;
+  return frames_ >= std::lround(*options_.seconds / options_.frameDt) && Time::time + 1e-6 >= *options_.seconds;
+}
+
 int Game::RunHeadless() {
   // A fixed frame length makes every headless run repeat exactly.
   const float dt = options_.frameDt;
-  const float seconds = options_.seconds.value_or(kDefaultHeadlessSeconds);
-  const long frames = std::lround(seconds / dt);
-  for (frames_ = 0; frames_ < frames; ++frames_) runner_->Frame(dt);
+  const long frames = std::lround(options_.seconds.value_or(kDefaultHeadlessSeconds) / dt);
+  while (frames_ < frames) {
+    StepFrame(dt);
+    // Nothing draws the debug primitives headless; they last one frame all the same.
+    DebugDraw::Clear();
+  }
   PrintSummary("headless");
   return 0;
-}
-
-int Game::RunWindowed() {
-  std::cerr << "tumble: this build has no window yet; run with --headless\n";
-  return 1;
 }
 
 void Game::PrintSummary(const char* mode) const {

@@ -7,6 +7,7 @@
 
 namespace tumble {
 
+class InputScript;
 class SceneLoader;
 class SceneRunner;
 class TraceWriter;
@@ -28,6 +29,9 @@ class Game {
   bool Setup();
   int RunHeadless();
   int RunWindowed();
+  // Input for this frame, then the scene's frame; returns the physics steps it took.
+  int StepFrame(float deltaTime);
+  bool Finished() const;
   void PrintSummary(const char* mode) const;
 
   CommandLine options_;
@@ -35,6 +39,7 @@ class Game {
   std::unique_ptr<SceneLoader> loader_;
   std::unique_ptr<SceneRunner> runner_;
   std::unique_ptr<TraceWriter> trace_;
+  std::unique_ptr<InputScript> script_;
   long frames_ = 0;
 };
 

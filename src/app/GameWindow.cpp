@@ -1,0 +1,95 @@
+// The windowed loop: the same frame as headless, with device input and rendering added.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "app/Game.h"
+#include "platform/core/Debug.h"
+#include "platform/core/SceneRunner.h"
+#include "platform/core/Time.h"
+#include "platform/input/Cursor.h"
+#include "platform/input/Input.h"
+#include "platform/render/DebugDraw.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/Inspector.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/Window.h"
+
+namespace tumble {
+
+int Game::RunWindowed() {
+  const bool screenshot = !options_.screenshotFile.empty();
+  WindowSettings settings;
+  settings.title = "Tumble";
+  // A screenshot shows what was drawn, not what the display allowed: no vsync wait.
+  settings.vsync = !screenshot;
+  std::unique_ptr<Window> window;
+  try {
+    window = std::make_unique<Window>(settings);
+  } catch (const std::exception& e) {
+    std::cerr << "tumble: cannot open a window: " << e.what() << " (try --headless)\n";
+    return 1;
+  }
+  GlRendererSettings rendererSettings;
+  rendererSettings.textureRoot = assetRoot_;
+  GlRenderer renderer(*window, rendererSettings);
+  SceneRenderer sceneRenderer(*window, renderer);
+  Inspector inspector(*window);
+  inspector.SetVisible(options_.inspector);
+
+  Input::SetScreenSize(window->Size().width, window->Size().height);
+  Cursor::Apply();
+
+  const int screenshotFrames = std::max(1, options_.frames);
+  Uint64 last = SDL_GetPerformanceCounter();
+  bool running = true;
+  while (running) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT) running = false;
+      if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && event.key.repeat == 0) {
+        inspector.Toggle();
+        // The inspector needs the pointer; the follow camera takes it back on close.
+        Cursor::SetLockState(inspector.visible() ? CursorLockMode::None : CursorLockMode::Locked);
+        Cursor::SetVisible(inspector.visible());
+        continue;
+      }
+      if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+        Cursor::SetLockState(CursorLockMode::None);
+        Cursor::SetVisible(true);
+      }
+      if (inspector.HandleEvent(event)) continue;
+      Input::HandleSdlEvent(event);
+    }
+
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const float measured = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
+    last = now;
+    // Screenshots step at the fixed frame length so they show the same moment every run.
+    const float dt = screenshot ? options_.frameDt : std::clamp(measured, 0.0001f, 0.25f);
+    const int steps = StepFrame(dt);
+    inspector.RecordFrame(measured, steps);
+
+    sceneRenderer.Render(runner_->scene());
+    inspector.Draw(runner_->scene());
+    renderer.Flush2D();
+
+    if (screenshot && frames_ >= screenshotFrames) {
+      std::string error;
+      if (!window->SavePng(options_.screenshotFile, &error)) {
+        std::cerr << "tumble: cannot write the screenshot: " << error << '\n';
+        return 1;
+      }
+      PrintSummary("windowed");
+      return 0;
+    }
+    window->SwapBuffers();
+    if (Finished()) running = false;
+  }
+  PrintSummary("windowed");
+  return 0;
+}
+
+}  // namespace tumble

@@ -1,0 +1,315 @@
+#include "platform/storage/SqliteKeyValueStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Debug.h"
+#include "platform/storage/TempFolder.h"
+
+namespace tumble {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<fs::path> AsideFiles(const fs::path& folder) {
+  std::vector<fs::path> found;
+  static const std::regex kAsideName(R"(settings\.db\.corrupt-\d{8}T\d{6}Z(-\d+)?)");
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (std::regex_match(entry.path().filename().string(), kAsideName)) found.push_back(entry.path());
+  }
+  return found;
+}
+
+bool LoggedWarningWith(const std::string& a, const std::string& b) {
+  for (const Debug::Entry& e : Debug::Captured()) {
+    if (e.level == LogLevel::Warning && e.text.find(a) != std::string::npos && e.text.find(b) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class StorageSqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Debug::ClearCapture(); }
+
+  fs::path File() const { return temp_.path() / "settings.db"; }
+
+  std::unique_ptr<SqliteKeyValueStore> OpenStore() {
+    auto store = SqliteKeyValueStore::Open(File());
+    EXPECT_NE(store, nullptr);
+    return store;
+  }
+
+  TempFolder temp_;
+};
+
+TEST_F(StorageSqliteTest, MissingKeysGiveTheDefaultAndSetKeysTheirValue) {
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(store->HasKey("isRateUS"));
+  EXPECT_EQ(store->GetInt("isRateUS"), 0);
+  EXPECT_EQ(store->GetInt("isRateUS", 7), 7);
+
+  store->SetInt("isRateUS", 1);
+  store->SetInt("isShowedGdprPanelInt", INT_MIN);
+  EXPECT_TRUE(store->HasKey("isRateUS"));
+  EXPECT_EQ(store->GetInt("isRateUS", 7), 1);
+  EXPECT_EQ(store->GetInt("isShowedGdprPanelInt"), INT_MIN);
+
+  store->SetInt("isRateUS", INT_MAX);
+  EXPECT_EQ(store->GetInt("isRateUS"), INT_MAX);
+
+  store->DeleteKey("isRateUS");
+  store->DeleteKey("neverSet");
+  EXPECT_FALSE(store->HasKey("isRateUS"));
+  EXPECT_EQ(store->GetInt("isRateUS", 3), 3);
+  EXPECT_TRUE(store->HasKey("isShowedGdprPanelInt"));
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+}
+
+// Keys go to SQLite as bound text, so quotes and SQL in a key are just characters of it.
+TEST_F(StorageSqliteTest, KeysAreKeptVerbatimAndApart) {
+  const std::vector<std::string> keys = {
+      "isRateUS",
+      "israteus",
+      "",
+      "it's",
+      "x'); DROP TABLE prefs; --",
+      "\" OR 1=1 --",
+      "ключ",
+      std::string("a\0b", 3),
+      "a",
+  };
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    for (std::size_t i = 0; i < keys.size(); ++i) store->SetInt(keys[i], static_cast<int>(i) + 100);
+  }
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(store->GetInt(keys[i]), static_cast<int>(i) + 100) << "key #" << i;
+  }
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+}
+
+TEST_F(StorageSqliteTest, ValuesPersistAcrossClosingAndReopening) {
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    store->SetInt("isShowedGdprPanelInt", 1);
+    store->SetInt("isRateUS", 1);
+    store->SetInt("isRateUS", 2);
+    store->SetInt("gone", 5);
+    store->DeleteKey("gone");
+  }
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->GetInt("isShowedGdprPanelInt"), 1);
+  EXPECT_EQ(store->GetInt("isRateUS"), 2);
+  EXPECT_FALSE(store->HasKey("gone"));
+  EXPECT_TRUE(AsideFiles(temp_.path()).empty());
+  EXPECT_FALSE(Debug::Contains("cannot be used"));
+}
+
+TEST_F(StorageSqliteTest, AWriteIsVisibleToASecondConnectionAtOnce) {
+  auto writer = OpenStore();
+  auto reader = OpenStore();
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_FALSE(reader->HasKey("isRateUS"));
+
+  writer->SetInt("isRateUS", 1);
+  EXPECT_EQ(reader->GetInt("isRateUS"), 1);
+  reader->SetInt("isRateUS", 2);
+  EXPECT_EQ(writer->GetInt("isRateUS"), 2);
+  reader->DeleteKey("isRateUS");
+  EXPECT_FALSE(writer->HasKey("isRateUS"));
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+}
+
+// A process killed the moment SetInt returns runs no destructor and flushes nothing more.
+TEST_F(StorageSqliteTest, AWriteSurvivesTheProcessBeingKilledRightAfter) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto store = SqliteKeyValueStore::Open(File());
+    if (store) store->SetInt("isShowedGdprPanelInt", 1);
+    raise(SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->GetInt("isShowedGdprPanelInt"), 1);
+  EXPECT_TRUE(AsideFiles(temp_.path()).empty());
+}
+
+// Replaces every copy of a same-length word in a closed store's bytes. SQLite keeps each
+// table's CREATE statement as plain text, so this gives a real database of another layout
+// without SQLite in the test.
+void RewriteWord(const fs::path& file, const std::string& from, const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  std::string bytes = ReadBytes(file);
+  int count = 0;
+  for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+    bytes.replace(at, from.size(), to);
+    ++count;
+  }
+  ASSERT_GT(count, 0) << "no \"" << from << "\" in " << file;
+  WriteBytes(file, bytes);
+}
+
+// Long keys fill several pages with few (synced, so slow) writes.
+void MakeRealStore(const fs::path& file, int keys) {
+  auto store = SqliteKeyValueStore::Open(file);
+  ASSERT_NE(store, nullptr);
+  for (int i = 0; i < keys; ++i) store->SetInt("setting-" + std::to_string(i) + std::string(500, 'k'), i);
+}
+
+struct BadFile {
+  const char* name;
+  std::function<void(const fs::path& file)> make;
+};
+
+const BadFile kBadFiles[] = {
+    {"GarbageBytes",
+     [](const fs::path& file) {
+       std::string bytes;
+       for (int i = 0; i < 8192; ++i) bytes += static_cast<char>((i * 7919 + 13) % 251);
+       WriteBytes(file, bytes);
+     }},
+    {"ATextFile", [](const fs::path& file) { WriteBytes(file, "isRateUS=1\nisShowedGdprPanelInt=1\n"); }},
+    {"TruncatedMidway",
+     [](const fs::path& file) {
+       MakeRealStore(file, 40);
+       fs::resize_file(file, fs::file_size(file) / 2);
+     }},
+    {"TruncatedInsideTheHeader",
+     [](const fs::path& file) {
+       MakeRealStore(file, 3);
+       fs::resize_file(file, 60);
+     }},
+    {"SettingsTableWithOtherColumns",
+     [](const fs::path& file) {
+       MakeRealStore(file, 3);
+       RewriteWord(file, "value", "score");
+     }},
+    {"OnlyAnotherProgramsTable",
+     [](const fs::path& file) {
+       MakeRealStore(file, 3);
+       RewriteWord(file, "prefs", "games");
+     }},
+};
+
+void PrintTo(const BadFile& badFile, std::ostream* out) { *out << badFile.name; }
+
+class StorageBadFileTest : public StorageSqliteTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(StorageBadFileTest, IsMovedAsideWithAWarningAndAFreshStoreWorks) {
+  GetParam().make(File());
+  const std::string original = ReadBytes(File());
+  Debug::ClearCapture();
+
+  auto store = SqliteKeyValueStore::Open(File());
+  ASSERT_NE(store, nullptr);
+
+  const std::vector<fs::path> aside = AsideFiles(temp_.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadBytes(aside[0]), original);
+  EXPECT_TRUE(LoggedWarningWith(File().string() + " ", aside[0].string()));
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+
+  EXPECT_FALSE(store->HasKey("setting-1" + std::string(500, 'k')));
+  store->SetInt("isRateUS", 1);
+  store.reset();
+  Debug::ClearCapture();
+  auto reopened = SqliteKeyValueStore::Open(File());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->GetInt("isRateUS"), 1);
+  EXPECT_EQ(AsideFiles(temp_.path()).size(), 1u);
+  EXPECT_TRUE(Debug::Captured().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StorageBadFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+TEST_F(StorageSqliteTest, ABadFileNeverReplacesOneMovedAsideBefore) {
+  WriteBytes(File(), "first bad file");
+  ASSERT_NE(SqliteKeyValueStore::Open(File()), nullptr);
+  WriteBytes(File(), "second bad file");
+  ASSERT_NE(SqliteKeyValueStore::Open(File()), nullptr);
+
+  std::vector<std::string> contents;
+  for (const fs::path& p : AsideFiles(temp_.path())) contents.push_back(ReadBytes(p));
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"first bad file", "second bad file"}));
+}
+
+TEST_F(StorageSqliteTest, AnUnreadableFileIsMovedAsideWithItsJournal) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  MakeRealStore(File(), 1);
+  const fs::path journal = File().string() + "-journal";
+  WriteBytes(journal, "journal of the unreadable file");
+  fs::permissions(File(), fs::perms::none);
+
+  auto store = SqliteKeyValueStore::Open(File());
+  ASSERT_NE(store, nullptr);
+  const std::vector<fs::path> aside = AsideFiles(temp_.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(LoggedWarningWith(File().string(), aside[0].string()));
+  EXPECT_EQ(ReadBytes(aside[0].string() + "-journal"), "journal of the unreadable file");
+  EXPECT_FALSE(fs::exists(journal));
+  store->SetInt("isRateUS", 1);
+  EXPECT_EQ(store->GetInt("isRateUS"), 1);
+}
+
+TEST_F(StorageSqliteTest, AFolderThatCannotHoldTheFileGivesNoStoreAndAnError) {
+  const fs::path notAFolder = temp_.path() / "plain-file";
+  WriteBytes(notAFolder, "keep me");
+  const fs::path file = notAFolder / "settings.db";
+
+  EXPECT_EQ(SqliteKeyValueStore::Open(file), nullptr);
+  EXPECT_GE(Debug::CountErrors(), 1u);
+  EXPECT_TRUE(Debug::Contains(file.string()));
+  EXPECT_EQ(ReadBytes(notAFolder), "keep me");
+}
+
+TEST_F(StorageSqliteTest, AReadOnlyFolderGivesNoStoreAndLeavesTheFolderAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  const fs::path folder = temp_.path() / "locked";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+  EXPECT_EQ(SqliteKeyValueStore::Open(folder / "settings.db"), nullptr);
+  EXPECT_GE(Debug::CountErrors(), 1u);
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+}  // namespace
+}  // namespace tumble
