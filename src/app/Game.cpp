@@ -20,6 +20,10 @@
 #include "platform/sceneio/ProjectSettings.h"
 #include "platform/sceneio/SceneLoadError.h"
 #include "platform/sceneio/SceneLoader.h"
+#include "platform/storage/DataFolder.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "platform/system/Application.h"
+#include "platform/system/RecordingUrlOpener.h"
 
 namespace tumble {
 
@@ -32,7 +36,10 @@ constexpr float kDefaultHeadlessSeconds = 10.0f;
 }  // namespace
 
 Game::Game(CommandLine options) : options_(std::move(options)) {}
-Game::~Game() = default;
+Game::~Game() {
+  Application::SetUrlOpener(nullptr);
+  PlayerPrefs::Close();
+}
 
 std::string Game::DefaultAssetRoot() {
   if (const char* env = std::getenv("TUMBLE_ASSETS"); env != nullptr && *env != '\0') return env;
@@ -48,6 +55,16 @@ bool Game::Setup() {
   assetRoot_ = options_.assetRoot.empty() ? DefaultAssetRoot() : options_.assetRoot;
   RegisterAllTypes();
   DebugDraw::enabled = options_.debugDraw;
+  if (!options_.language.empty()) Application::SetLanguageOverride(options_.language);
+  // A headless run opens no browser: it records what it was asked to open.
+  if (options_.headless) {
+    urlRecorder_ = std::make_unique<RecordingUrlOpener>();
+    Application::SetUrlOpener(urlRecorder_.get());
+  }
+  const auto dataDir = DataFolder::Resolve(options_.dataDir.empty() ? std::nullopt
+                                                                    : std::optional<std::filesystem::path>(options_.dataDir));
+  // Without a data folder the settings live in memory for this run; PlayerPrefs says so.
+  if (dataDir) PlayerPrefs::Open(*dataDir);
   Cursor::SetTouchFirst(options_.touch);
   try {
     ProjectSettings::LoadFile((std::filesystem::path(assetRoot_) / "project.json").string());

@@ -8,6 +8,7 @@
 namespace tumble {
 
 class InputScript;
+class RecordingUrlOpener;
 class SceneLoader;
 class SceneRunner;
 class TraceWriter;
@@ -40,6 +41,7 @@ class Game {
   std::unique_ptr<SceneRunner> runner_;
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<InputScript> script_;
+  std::unique_ptr<RecordingUrlOpener> urlRecorder_;
   long frames_ = 0;
 };
 

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,11 +32,25 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// "settings.db.corrupt-" then the UTC time as 20250131T235959Z, then maybe "-2", "-3", ...
+bool IsAsideName(const std::string& name) {
+  const std::string prefix = "settings.db.corrupt-";
+  const std::string shape = "dddddddd" "Tdddddd" "Z";
+  if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const char c = name[prefix.size() + i];
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[i]) return false;
+  }
+  const std::string rest = name.substr(prefix.size() + shape.size());
+  if (rest.empty()) return true;
+  return rest.size() > 1 && rest[0] == '-' &&
+         std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 std::vector<fs::path> AsideFiles(const fs::path& folder) {
   std::vector<fs::path> found;
-  static const std::regex kAsideName(R"(settings\.db\.corrupt-\d{8}T\d{6}Z(-\d+)?)");
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (std::regex_match(entry.path().filename().string(), kAsideName)) found.push_back(entry.path());
+    if (IsAsideName(entry.path().filename().string())) found.push_back(entry.path());
   }
   return found;
 }
