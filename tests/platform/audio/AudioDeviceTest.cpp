@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SdlMixerDevice.h"
+#include "platform/audio/SilentAudioDevice.h"
+#include "platform/core/Debug.h"
+#include "platform/core/Time.h"
+
+namespace tumble {
+namespace {
+
+class AudioDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Time::Reset();
+    Debug::ClearCapture();
+  }
+  void TearDown() override {
+    AudioDevice::Use(nullptr);
+    unsetenv("SDL_AUDIODRIVER");
+  }
+};
+
+TEST_F(AudioDeviceTest, SilentUnlessTold) {
+  EXPECT_STREQ(AudioDevice::Current().Name(), "silent");
+  AudioDevice::Use(nullptr);
+  EXPECT_STREQ(AudioDevice::Current().Name(), "silent");
+}
+
+TEST_F(AudioDeviceTest, NoOutputFallsBackToSilentWithOneWarning) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  AudioDevice::UseMixerOrSilent();
+  EXPECT_STREQ(AudioDevice::Current().Name(), "silent");
+  ASSERT_EQ(Debug::Captured().size(), 1u);
+  EXPECT_EQ(Debug::Captured()[0].level, LogLevel::Warning);
+  EXPECT_NE(Debug::Captured()[0].text.find("sounds are silent"), std::string::npos);
+}
+
+// SDL's dummy driver mixes real channels into nothing, so the mixer's bookkeeping runs
+// without sound hardware.
+TEST_F(AudioDeviceTest, MixerVoicesPlayStopAndOutgrowTheFirstChannels) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  std::unique_ptr<SdlMixerDevice> mixer = SdlMixerDevice::Open(&error);
+  if (!mixer) GTEST_SKIP() << "no dummy audio output: " << error;
+  const auto clip = AudioClip::Load(TUMBLE_SOURCE_DIR "/assets/sounds/hit1.wav", "sounds/hit1.wav");
+
+  std::vector<AudioDevice::Voice> voices;
+  for (int i = 0; i < 20; ++i) voices.push_back(mixer->Play(*clip, 0.5f, true));
+  for (AudioDevice::Voice v : voices) EXPECT_TRUE(mixer->IsPlaying(v)) << "voice " << v;
+
+  mixer->Stop(voices[3]);
+  EXPECT_FALSE(mixer->IsPlaying(voices[3]));
+  EXPECT_TRUE(mixer->IsPlaying(voices[4]));
+  // The freed channel goes to the next voice; the stopped id must not come back to life.
+  const AudioDevice::Voice next = mixer->Play(*clip, 1.0f, false);
+  EXPECT_TRUE(mixer->IsPlaying(next));
+  EXPECT_FALSE(mixer->IsPlaying(voices[3]));
+  EXPECT_FALSE(mixer->IsPlaying(AudioDevice::kNoVoice));
+
+  SilentAudioDevice silent;
+  EXPECT_FALSE(mixer->IsPlaying(silent.Play(*clip, 1.0f, false))) << "another device's voice";
+}
+
+}  // namespace
+}  // namespace tumble
