@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/Game.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Debug.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
@@ -39,6 +40,7 @@ int Game::RunWindowed() {
   Inspector inspector(*window);
   inspector.SetVisible(options_.inspector);
 
+  AudioDevice::UseMixerOrSilent();
   Input::SetScreenSize(window->Size().width, window->Size().height);
   Cursor::Apply();
 

@@ -1,5 +1,10 @@
 #include "app/Registration.h"
 
+#include "arena/ObjectOutOfBound.h"
+#include "arena/PlayerOutOfBounds.h"
+#include "platform/anim/AnimTypes.h"
+#include "platform/audio/AudioTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/reflect/TypeRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -8,16 +13,33 @@
 #include "sample/Blinker.h"
 #include "sample/DebugMarkers.h"
 #include "sample/Hopper.h"
+#include "ragdoll/CameraController.h"
+#include "ragdoll/FeetContact.h"
+#include "ragdoll/HandContact.h"
+#include "ragdoll/ImpactContact.h"
+#include "ragdoll/WobController.h"
 #include "sample/Spinner.h"
 
 namespace tumble {
 
 void RegisterAllTypes() {
+  RegisterPhysicsTypes();
+  RegisterAudioTypes();
+  RegisterAnimTypes();
+
   TypeRegistry& r = TypeRegistry::Instance();
   r.Register<Camera>("Camera");
   r.Register<Light>("Light");
   r.Register<MeshRenderer>("MeshRenderer");
   r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+
+  r.Register<WobController>("WobController");
+  r.Register<FeetContact>("FeetContact");
+  r.Register<HandContact>("HandContact");
+  r.Register<ImpactContact>("ImpactContact");
+  r.Register<CameraController>("CameraController");
+  r.Register<PlayerOutOfBounds>("PlayerOutOfBounds");
+  r.Register<ObjectOutOfBound>("ObjectOutOfBound");
 
   r.Register<Blinker>("Blinker");
   r.Register<DebugMarkers>("DebugMarkers");
