@@ -85,16 +85,24 @@ DriveConstraint::DriveConstraint(btRigidBody& bodyA, btRigidBody& bodyB,
       frameInB_(frameInB),
       jointToB_(frameInB.getRotation()),
       startRotation_(bodyA.getOrientation().inverse() * bodyB.getOrientation()),
-      linear_(linear) {
+      linear_(linear),
+      aIsWorld_(&bodyA == &btTypedConstraint::getFixedBody()) {
   jointToB_.normalize();
   startRotation_.normalize();
   startToJoint_ = startRotation_ * jointToB_;
+  targetInA_ = startToJoint_;
+  SetLinearMotions(linear);
   SetAngularLimits(angular);
 }
 
 void DriveConstraint::SetTargetRotation(const btQuaternion& target) {
   target_ = SanitisedTarget(target);
-  targetPose_ = target_.inverse();
+  targetInA_ = startToJoint_ * target_.inverse();
+}
+
+void DriveConstraint::SetLinearMotions(const LinearMotions& linear) {
+  linear_ = linear;
+  linearRowCount_ = static_cast<int>(std::count(linear_.begin(), linear_.end(), LinearMotion::Locked));
 }
 
 void DriveConstraint::SetAngularXDrive(btScalar spring, btScalar damper, btScalar maxForce) {
@@ -107,33 +115,40 @@ void DriveConstraint::SetAngularYZDrive(btScalar spring, btScalar damper, btScal
 
 void DriveConstraint::SetAngularLimits(const AngularLimits& limits) {
   limits_ = limits;
+  hasAngularLimits_ = false;
   for (AngularLimit* l : {&limits_.twist, &limits_.swingY, &limits_.swingZ}) {
     if (l->low > l->high) std::swap(l->low, l->high);
+    hasAngularLimits_ = hasAngularLimits_ || l->motion != AngularMotion::Free;
   }
 }
 
 btQuaternion DriveConstraint::jointRotation() const {
-  const btQuaternion relative = m_rbA.getOrientation().inverse() * m_rbB.getOrientation();
-  return startToJoint_.inverse() * relative * jointToB_;
+  return JointRotation(m_rbA.getOrientation(), m_rbB.getOrientation());
+}
+
+btQuaternion DriveConstraint::JointRotation(const btQuaternion& qA, const btQuaternion& qB) const {
+  return startToJoint_.inverse() * (qA.inverse() * qB) * jointToB_;
 }
 
 void DriveConstraint::getInfo1(btConstraintInfo1* info) {
-  linearRowCount_ = static_cast<int>(std::count(linear_.begin(), linear_.end(), LinearMotion::Locked));
   angularRowCount_ = 0;
-  MeasureLimitRows();
-  MeasureDriveRows();
+  const bool drives = IsActive(xDrive_) || IsActive(yzDrive_);
+  if (hasAngularLimits_ || drives) {
+    // Each a matrix-to-quaternion conversion; Bullet's fixed body never turns.
+    const btQuaternion qA = aIsWorld_ ? btQuaternion::getIdentity() : m_rbA.getOrientation();
+    const btQuaternion qB = m_rbB.getOrientation();
+    if (hasAngularLimits_) MeasureLimitRows(qA, qB);
+    if (drives) MeasureDriveRows(qA, qB);
+  }
   info->m_numConstraintRows = linearRowCount_ + angularRowCount_;
   info->nub = 0;
 }
 
 // Locks and limits act on the joint rotation from the start pose, in the start (A-side) frame.
-void DriveConstraint::MeasureLimitRows() {
+void DriveConstraint::MeasureLimitRows(const btQuaternion& qA, const btQuaternion& qB) {
+  const SwingTwist pose = Decompose(JointRotation(qA, qB));
+  const btMatrix3x3 frame(qA * startToJoint_);
   const AngularLimit* limits[3] = {&limits_.twist, &limits_.swingY, &limits_.swingZ};
-  if (std::all_of(limits, limits + 3, [](const AngularLimit* l) { return l->motion == AngularMotion::Free; })) {
-    return;
-  }
-  const SwingTwist pose = Decompose(jointRotation());
-  const btMatrix3x3 frame(m_rbA.getOrientation() * startToJoint_);
   const btScalar angles[3] = {pose.twist, pose.swingY, pose.swingZ};
   const btVector3 axes[3] = {frame * pose.twistAxis, frame.getColumn(1), frame.getColumn(2)};
   for (int i = 0; i < 3; ++i) {
@@ -150,14 +165,15 @@ void DriveConstraint::MeasureLimitRows() {
   }
 }
 
-// Drives act on the rotation still to go, from the current joint frame of B to the target.
-void DriveConstraint::MeasureDriveRows() {
+// Drives act on the rotation still to go from B's current joint frame to the target one:
+// J⁻¹ · B⁻¹ · A · (R0 · J · target⁻¹), in B's current joint frame.
+void DriveConstraint::MeasureDriveRows(const btQuaternion& qA, const btQuaternion& qB) {
   const bool twist = IsActive(xDrive_) && limits_.twist.motion != AngularMotion::Locked;
   const bool swingY = IsActive(yzDrive_) && limits_.swingY.motion != AngularMotion::Locked;
   const bool swingZ = IsActive(yzDrive_) && limits_.swingZ.motion != AngularMotion::Locked;
   if (!twist && !swingY && !swingZ) return;
-  const SwingTwist toGo = Decompose(jointRotation().inverse() * targetPose_);
-  const btMatrix3x3 frame(m_rbB.getOrientation() * jointToB_);
+  const SwingTwist toGo = Decompose(jointToB_.inverse() * (qB.inverse() * (qA * targetInA_)));
+  const btMatrix3x3 frame = m_rbB.getCenterOfMassTransform().getBasis() * frameInB_.getBasis();
   if (twist) angularRows_[angularRowCount_++] = {frame * toGo.twistAxis, toGo.twist, RowKind::Drive, true};
   if (swingY) angularRows_[angularRowCount_++] = {frame.getColumn(1), toGo.swingY, RowKind::Drive, false};
   if (swingZ) angularRows_[angularRowCount_++] = {frame.getColumn(2), toGo.swingZ, RowKind::Drive, false};
@@ -235,7 +251,7 @@ void DriveConstraint::WriteAngularRow(btConstraintInfo2* info, int row, const An
   const Drive& d = r.twist ? xDrive_ : yzDrive_;
   const btScalar h = 1 / info->fps;
   const btScalar bound = d.maximumForce * h;
-  const btScalar inverseMass = AngularInverseMass(m_rbA, r.axis) + AngularInverseMass(m_rbB, r.axis);
+  const btScalar inverseMass = (aIsWorld_ ? 0 : AngularInverseMass(m_rbA, r.axis)) + AngularInverseMass(m_rbB, r.axis);
   const btScalar stiffness = h * d.positionSpring + d.positionDamper;  // > 0 for an active drive
   if (inverseMass <= SIMD_EPSILON) {  // neither body can turn about this axis
     rhs = 0;

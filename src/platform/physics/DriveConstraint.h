@@ -72,7 +72,7 @@ class DriveConstraint : public btTypedConstraint {
   void SetAngularYZDrive(btScalar spring, btScalar damper, btScalar maxForce);
   void SetAngularXDrive(const Drive& d) { SetAngularXDrive(d.positionSpring, d.positionDamper, d.maximumForce); }
   void SetAngularYZDrive(const Drive& d) { SetAngularYZDrive(d.positionSpring, d.positionDamper, d.maximumForce); }
-  void SetLinearMotions(const LinearMotions& linear) { linear_ = linear; }
+  void SetLinearMotions(const LinearMotions& linear);
   void SetAngularLimits(const AngularLimits& limits);
 
   const btQuaternion& targetRotation() const { return target_; }  // normalised
@@ -107,8 +107,9 @@ class DriveConstraint : public btTypedConstraint {
     bool twist;  // for a Drive row: the X drive, else the YZ drive
   };
 
-  void MeasureDriveRows();
-  void MeasureLimitRows();
+  btQuaternion JointRotation(const btQuaternion& qA, const btQuaternion& qB) const;
+  void MeasureDriveRows(const btQuaternion& qA, const btQuaternion& qB);
+  void MeasureLimitRows(const btQuaternion& qA, const btQuaternion& qB);
   void WriteLinearRows(btConstraintInfo2* info, int& row) const;
   void WriteAngularRow(btConstraintInfo2* info, int row, const AngularRow& r) const;
 
@@ -118,18 +119,20 @@ class DriveConstraint : public btTypedConstraint {
   btQuaternion startToJoint_;   // R0 · J
   btQuaternion startRotation_;  // R0
   btQuaternion target_ = btQuaternion::getIdentity();
-  btQuaternion targetPose_ = btQuaternion::getIdentity();  // target⁻¹, the joint rotation aimed at
+  btQuaternion targetInA_;      // R0 · J · target⁻¹: B's target joint frame in A
   Drive xDrive_;
   Drive yzDrive_;
   LinearMotions linear_;
   AngularLimits limits_;
+  bool aIsWorld_;  // A is btTypedConstraint::getFixedBody()
+  bool hasAngularLimits_ = false;
+  int linearRowCount_ = 0;
   btScalar erp_[2] = {-1, -1};  // linear, angular; < 0 means the solver's global ERP
   btScalar cfm_[2] = {-1, -1};  // < 0 means the solver's global CFM
 
   // Filled by getInfo1, read by getInfo2.
   std::array<AngularRow, 9> angularRows_{};  // 3 drives + 2 limits per axis
   int angularRowCount_ = 0;
-  int linearRowCount_ = 0;
 };
 
 }  // namespace tumble

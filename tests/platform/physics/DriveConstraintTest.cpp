@@ -168,6 +168,40 @@ TEST(DriveConstraint, StiffChainOfLightAndHeavyPartStaysStable) {
   }
 }
 
+// Across the switch between the soft row and the explicit one (masses 0.5–20 kg, sizes 6 cm–1 m,
+// springs 5–100000, damper 0 and 5), without drag or speed cap: never NaN, and the motion
+// never grows. (In the explicit regime with damper 0 it rings on, as an undamped spring does.)
+TEST(DriveConstraint, StableAcrossStiffnessAndInertia) {
+  int cases = 0;
+  for (btScalar mass : {0.5f, 3.0f, 20.0f}) {
+    for (btScalar size : {0.03f, 0.2f, 0.5f}) {
+      for (btScalar spring : {5.0f, 25.0f, 100.0f, 500.0f, 5000.0f, 100000.0f}) {
+        for (btScalar damper : {0.0f, 5.0f}) {
+          SCOPED_TRACE(::testing::Message() << "mass " << mass << " size " << size << " spring " << spring
+                                            << " damper " << damper);
+          RawWorld w;
+          w.SetMaxAngularSpeed(0);
+          btRigidBody* b = AddBox(w, mass, {size, 2 * size, size}, btQuaternion::getIdentity());
+          b->setDamping(0, 0);
+          DriveConstraint* j = AnchorToWorld(w, *b, btQuaternion::getIdentity(), btVector3(0, 2 * size, 0));
+          SetDrives(*j, spring, damper);
+          j->SetTargetRotation(AxisAngle({1, 0.3f, 0.2f}, 50));
+          btScalar early = 0, late = 0;
+          for (int i = 0; i < 500; ++i) {
+            w.Step();
+            ASSERT_TRUE(Finite(*b)) << "step " << i;
+            btScalar& m = i < 400 ? early : late;
+            m = std::max(m, b->getAngularVelocity().length());
+          }
+          EXPECT_LE(late, 1.1f * early + 0.01f);
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 108);
+}
+
 // --- Target semantics ------------------------------------------------------------------------
 
 // A rotated static parent, a rotated child, rotated joint frames that differ on the two sides:

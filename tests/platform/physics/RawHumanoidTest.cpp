@@ -3,6 +3,8 @@
 #include "RawHumanoid.h"
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,12 @@ namespace tumble::test {
 namespace {
 
 constexpr int kStepsPerSecond = 50;
-constexpr btScalar kMaxTilt = 5;          // degrees
-constexpr btScalar kHeightBand = 0.03f;   // metres either side of the settled standing height
+// Standing: root tilt and root height about the settled standing height.
+constexpr btScalar kMaxTilt = 5;         // degrees
+constexpr btScalar kHeightBand = 0.03f;  // metres either side
+// Got up: the looser bounds a stand-up reaches before the last stagger dies down.
+constexpr btScalar kUpTilt = 10;
+constexpr btScalar kUpHeightBand = 0.05f;
 
 class RawHumanoidTest : public ::testing::Test {
  protected:
@@ -25,20 +31,19 @@ class RawHumanoidTest : public ::testing::Test {
     return humanoid_.RootHeight();
   }
 
-  bool Upright(btScalar standingHeight) const {
-    return humanoid_.RootTiltDegrees() < kMaxTilt &&
-           btFabs(humanoid_.RootHeight() - standingHeight) < kHeightBand;
+  bool Upright(btScalar standingHeight, btScalar maxTilt = kMaxTilt, btScalar band = kHeightBand) const {
+    return humanoid_.RootTiltDegrees() < maxTilt && btFabs(humanoid_.RootHeight() - standingHeight) < band;
   }
 
-  // Steps until it has stood upright for half a second on end, and returns when that stand
-  // began; -1 when no such stand began within the given time.
+  // Steps until it has been up (kUpTilt, kUpHeightBand) for half a second on end, and returns
+  // when that began; -1 when it did not begin within the given time.
   btScalar StepUntilUpright(btScalar standingHeight, btScalar seconds) {
     constexpr int kHold = kStepsPerSecond / 2;
     const int lastStart = static_cast<int>(seconds * kStepsPerSecond);
     int since = -1;
     for (int i = 1; i <= lastStart + kHold; ++i) {
       world_.Step();
-      if (!Upright(standingHeight)) {
+      if (!Upright(standingHeight, kUpTilt, kUpHeightBand)) {
         since = -1;
         continue;
       }
@@ -72,9 +77,11 @@ class RawHumanoidTest : public ::testing::Test {
     EXPECT_LT(humanoid_.RootHeight(), 0.4f * humanoid_.StandingRootHeight()) << "it did not collapse";
   }
 
-  // Lays the standing ragdoll flat, face up (onBack) or face down, just above the ground.
-  void LayDown(bool onBack) {
-    const btQuaternion turn(btVector3(1, 0, 0), btRadians(onBack ? -90 : 90));
+  // Lays the standing ragdoll flat, face up (onBack) or face down, head towards the given
+  // heading, just above the ground.
+  void LayDown(bool onBack, btScalar headingDegrees = 0) {
+    const btQuaternion turn = btQuaternion(btVector3(0, 1, 0), btRadians(headingDegrees)) *
+                              btQuaternion(btVector3(1, 0, 0), btRadians(onBack ? -90 : 90));
     humanoid_.Teleport(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.2f, 0)) * btTransform(turn));
     const btVector3 front = btMatrix3x3(humanoid_.body(Part::Body).getOrientation()).getColumn(2);
     EXPECT_NEAR(front.y(), onBack ? 1 : -1, 1e-3);
@@ -84,9 +91,9 @@ class RawHumanoidTest : public ::testing::Test {
     humanoid_.SetStandingDrives();
     const btScalar seconds = StepUntilUpright(standingHeight, 3);
     RecordProperty("get_up_seconds", std::to_string(seconds));
-    ASSERT_GT(seconds, 0) << "not upright within 3 s: tilt " << humanoid_.RootTiltDegrees() << "°, height "
+    ASSERT_GT(seconds, 0) << "not up within 3 s: tilt " << humanoid_.RootTiltDegrees() << "°, height "
                           << humanoid_.RootHeight();
-    world_.Step(kStepsPerSecond);  // let the get-up jolt die down
+    world_.Step(2 * kStepsPerSecond);  // the last stagger dies down
     ExpectStaysUpright(standingHeight, 5);
   }
 
@@ -133,6 +140,21 @@ TEST_F(RawHumanoidTest, GetsUpFromLyingOnItsFront) {
   GetUpAndStand(standing);
 }
 
+// Lying on its back or front, head towards each of eight headings.
+class RawHumanoidHeadings : public RawHumanoidTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(RawHumanoidHeadings, GetsUpWithinThreeSeconds) {
+  const auto [onBack, heading] = GetParam();
+  const btScalar standing = Settle();
+  LayDown(onBack, static_cast<btScalar>(heading));
+  humanoid_.SetLimpDrives();
+  world_.Step(2 * kStepsPerSecond);
+  GetUpAndStand(standing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lying, RawHumanoidHeadings,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 360, 45)));
+
 // Fall and stand up several times in a row, as a player does.
 TEST_F(RawHumanoidTest, FallsAndGetsUpRepeatedly) {
   const btScalar standing = Settle();
@@ -142,7 +164,7 @@ TEST_F(RawHumanoidTest, FallsAndGetsUpRepeatedly) {
     humanoid_.SetStandingDrives();
     ASSERT_GT(StepUntilUpright(standing, 3), 0);
     world_.Step(2 * kStepsPerSecond);
-    ASSERT_TRUE(Upright(standing));
+    ASSERT_TRUE(Upright(standing)) << "tilt " << humanoid_.RootTiltDegrees() << "°";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "RawDynamicsWorld.h"
 #include "platform/physics/DriveConstraint.h"
 
 namespace tumble::test {
@@ -21,30 +22,24 @@ inline constexpr btScalar kJointErp = btScalar(0.5);
 inline constexpr btScalar kGroundFriction = btScalar(1);
 inline constexpr btScalar kPartFriction = btScalar(0.6);
 
-// A Bullet world that caps each body's angular speed between the solver and the integration,
-// as a maximum angular velocity does in PhysX; a cap applied after the step would let one
-// step turn a body by whatever the solver asked (a stiff drive closes its error in one step).
-class CappedDynamicsWorld : public btDiscreteDynamicsWorld {
- public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  void SetMaxAngularSpeed(btScalar s) { maxAngularSpeed_ = s; }  // <= 0: no cap
-
- protected:
-  void integrateTransforms(btScalar timeStep) override {
-    if (maxAngularSpeed_ > 0) {
-      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-        btRigidBody* b = m_nonStaticRigidBodies[i];
-        const btVector3 w = b->getAngularVelocity();
-        const btScalar s2 = w.length2();
-        if (s2 > maxAngularSpeed_ * maxAngularSpeed_) b->setAngularVelocity(w * (maxAngularSpeed_ / btSqrt(s2)));
-      }
+// Runs the narrow phase of a broadphase pair only while the two exact bounding boxes (already
+// widened by the contact threshold) overlap. The dbvt broadphase keeps pairs while its loose
+// boxes (5 cm more each side) overlap, so a standing ragdoll's neighbouring parts would run
+// GJK every step for nothing. A skipped pair loses its stale contact points, as the narrow
+// phase would have dropped them too.
+inline void AabbGatedNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                  const btDispatcherInfo& info) {
+  if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
+                            pair.m_pProxy1->m_aabbMax)) {
+    if (pair.m_algorithm != nullptr) {
+      btManifoldArray manifolds;
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
     }
-    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    return;
   }
-
- private:
-  btScalar maxAngularSpeed_ = 0;
-};
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
 
 // A single-threaded Bullet world with the engine's settings. It owns the bodies and
 // constraints added through it (others, such as a RawHumanoid's, are owned elsewhere and must
@@ -54,8 +49,11 @@ class RawWorld {
   explicit RawWorld(const btVector3& gravity = btVector3(0, btScalar(-9.81), 0))
       : dispatcher_(&collisionConfig_),
         world_(&dispatcher_, &broadphase_, &solver_, &collisionConfig_) {
+    dispatcher_.setNearCallback(AabbGatedNearCallback);
     world_.setGravity(gravity);
     world_.SetMaxAngularSpeed(kMaxAngularSpeed);
+    // No continuous collision: it would only widen every bounding box by a second one.
+    world_.getDispatchInfo().m_useContinuous = false;
     btContactSolverInfo& info = world_.getSolverInfo();
     info.m_numIterations = kSolverIterations;
     info.m_erp = kJointErp;
@@ -69,7 +67,7 @@ class RawWorld {
     for (auto& b : bodies_) world_.removeRigidBody(b.get());
   }
 
-  btDiscreteDynamicsWorld& world() { return world_; }
+  RawDynamicsWorld& world() { return world_; }
   btScalar time() const { return time_; }
   void SetMaxAngularSpeed(btScalar s) { world_.SetMaxAngularSpeed(s); }  // <= 0: no cap
 
@@ -116,7 +114,7 @@ class RawWorld {
   btCollisionDispatcher dispatcher_;
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
-  CappedDynamicsWorld world_;
+  RawDynamicsWorld world_;
   std::vector<std::unique_ptr<btCollisionShape>> shapes_;
   std::vector<std::unique_ptr<btRigidBody>> bodies_;
   std::vector<std::unique_ptr<DriveConstraint>> constraints_;

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/Color.h"
+#include "platform/core/Component.h"
+#include "platform/core/Quaternion.h"
+#include "platform/core/Vector3.h"
+#include "platform/reflect/TypeBuilder.h"
+
+class btCollisionObject;
+class btCollisionShape;
+
+namespace tumble {
+
+class PhysicsWorld;
+class Rigidbody;
+
+// The shape an object collides with. A collider moves with the nearest Rigidbody on its
+// object or above it (several colliders of one body form a compound); with none above it,
+// it is static and follows its transform when something moves it. A trigger reports
+// overlaps (OnTriggerEnter/Exit) and never pushes.
+//
+// Shapes are sized by the object's scale when they are built; fields edited at run time
+// rebuild the shape at the next step.
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+  Vector3 center;  // in the object's local space
+  // Bullet multiplies the two colliders' values for a contact; a body with several
+  // colliders uses its first one's.
+  float friction = 0.6f;
+  float bounciness = 0.0f;
+
+  Collider();
+  ~Collider() override;
+
+  // The body this collider moves with, or null when it is static.
+  Rigidbody* attachedRigidbody() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDrawGizmos() override;
+
+ protected:
+  // The shape in the collider's own frame (centre at the origin), sized by `scale`.
+  virtual std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const = 0;
+  // The share of the body's mass this collider carries, by volume.
+  virtual float Volume(const Vector3& scale) const = 0;
+  // The values MakeShape reads, to tell when they were edited.
+  virtual std::array<float, 4> ShapeParameters() const = 0;
+  virtual void DrawShape(const Color& color) const = 0;
+
+  template <class T>
+  static void ReflectCommon(TypeBuilder<T>& t) {
+    t.template Field<bool>("isTrigger", &T::isTrigger)
+        .template Field<Vector3>("center", &T::center)
+        .template Field<float>("friction", &T::friction)
+        .template Field<float>("bounciness", &T::bounciness);
+  }
+
+ private:
+  friend class PhysicsWorld;
+  friend class Rigidbody;
+  friend class ContactTracker;
+  friend class CollisionObjectOwner;
+
+  // Where the collider sits in the world: its centre and its object's rotation.
+  void WorldPose(Vector3& position, Quaternion& rotation) const;
+  // The nearest enabled body at or above this object.
+  Rigidbody* FindBody() const;
+  bool EditedSinceBuild() const;
+  // Makes the shape, and the collision object of a static collider or a trigger.
+  void Build(PhysicsWorld& world, Rigidbody* body);
+  void Release();
+  // Moves a static collider's or a trigger's collision object to where it now is.
+  void SyncPose();
+
+  PhysicsWorld* world_ = nullptr;
+  uint32_t registration_ = 0;  // counts registrations, so contact bookkeeping can tell a re-enabled collider
+  bool pending_ = false;       // waiting in the world's build list
+  Rigidbody* body_ = nullptr;  // the body it was built into
+  std::unique_ptr<btCollisionShape> shape_;
+  std::unique_ptr<btCollisionObject> object_;  // static colliders and triggers only
+  // Pose relative to the body's centre of mass: a trigger on a body follows it this way.
+  Vector3 bodyOffset_;
+  Quaternion bodyRotation_;
+  Vector3 syncedPosition_;
+  Quaternion syncedRotation_;
+  std::array<float, 4> builtParameters_{};
+  Vector3 builtCenter_;
+  Vector3 builtScale_;
+  bool builtTrigger_ = false;
+  float builtFriction_ = 0.0f;
+  float builtBounciness_ = 0.0f;
+  int builtLayer_ = 0;
+};
+
+}  // namespace tumble

@@ -1,0 +1,172 @@
+#include "platform/physics/ContactTracker.h"
+
+#include <algorithm>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/CollisionObjectOwner.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace tumble {
+
+bool ContactTracker::Moves(const Rigidbody* body) { return body != nullptr && !body->appliedKinematic_; }
+
+bool ContactTracker::Side::Valid() const {
+  return Object::IsAlive(handle) && collider->world_ != nullptr && collider->registration_ == registration;
+}
+
+void ContactTracker::Collect(btDispatcher& dispatcher) {
+  current_.clear();
+  points_.clear();
+  const int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const int n = m->getNumContacts();
+    if (n == 0) continue;
+    const btCollisionObject& o0 = *m->getBody0();
+    const btCollisionObject& o1 = *m->getBody1();
+    for (int k = 0; k < n; ++k) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      Collider* c0 = CollisionObjectOwner::ColliderOf(o0, p.m_index0);
+      Collider* c1 = CollisionObjectOwner::ColliderOf(o1, p.m_index1);
+      if (c0 == nullptr || c1 == nullptr) continue;
+      const bool trigger = c0->builtTrigger_ || c1->builtTrigger_;
+      if (p.getDistance() > (trigger ? 0.0f : kTouchDistance)) continue;
+      if (!trigger && !Moves(c0->body_) && !Moves(c1->body_)) continue;
+
+      // Bullet's normal points from body 1 to body 0; a pair is kept with a < b.
+      const bool swap = c1 < c0;
+      Collider* a = swap ? c1 : c0;
+      Collider* b = swap ? c0 : c1;
+      const btVector3 normal = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+      Touch* last = current_.empty() ? nullptr : &current_.back();
+      if (last == nullptr || last->a.collider != a || last->b.collider != b ||
+          last->firstPoint + last->pointCount != static_cast<int>(points_.size())) {
+        Touch t;
+        t.a = {a, a->handle(), a->registration_};
+        t.b = {b, b->handle(), b->registration_};
+        t.trigger = trigger;
+        const Vector3 va = a->body_ != nullptr ? a->body_->velocityBeforeStep_ : Vector3();
+        const Vector3 vb = b->body_ != nullptr ? b->body_->velocityBeforeStep_ : Vector3();
+        t.relativeVelocity = va - vb;
+        t.firstPoint = static_cast<int>(points_.size());
+        current_.push_back(t);
+        last = &current_.back();
+      }
+      points_.push_back({FromBullet((p.m_positionWorldOnA + p.m_positionWorldOnB) * btScalar(0.5)), FromBullet(normal),
+                         p.getDistance()});
+      ++last->pointCount;
+    }
+  }
+
+  std::sort(current_.begin(), current_.end(), Before);
+  size_t i = 0;
+  size_t j = 0;
+  while (i < current_.size() || j < previous_.size()) {
+    size_t group = i;
+    while (group < current_.size() && Same(current_[group], current_[i])) ++group;
+    if (j == previous_.size() || (i < current_.size() && Before(current_[i], previous_[j]))) {
+      AddEnter(i, group);
+      i = group;
+    } else if (i == current_.size() || Before(previous_[j], current_[i])) {
+      if (previous_[j].a.Valid() && previous_[j].b.Valid()) AddExit(previous_[j]);
+      ++j;
+    } else {
+      i = group;
+      ++j;
+    }
+  }
+
+  previous_.clear();
+  for (size_t k = 0; k < current_.size(); ++k) {
+    if (k == 0 || !Same(current_[k], current_[k - 1])) previous_.push_back(current_[k]);
+  }
+}
+
+void ContactTracker::AddEnter(size_t first, size_t last) {
+  Event e{current_[first].trigger ? Kind::TriggerEnter : Kind::CollisionEnter, current_[first]};
+  e.touch.firstPoint = static_cast<int>(eventPoints_.size());
+  e.touch.pointCount = 0;
+  if (!e.touch.trigger) {
+    for (size_t k = first; k < last; ++k) {
+      const Touch& t = current_[k];
+      eventPoints_.insert(eventPoints_.end(), points_.begin() + t.firstPoint,
+                          points_.begin() + t.firstPoint + t.pointCount);
+      e.touch.pointCount += t.pointCount;
+    }
+  }
+  events_.push_back(e);
+}
+
+void ContactTracker::AddExit(const Touch& t) {
+  Event e{t.trigger ? Kind::TriggerExit : Kind::CollisionExit, t};
+  e.touch.pointCount = 0;
+  events_.push_back(e);
+}
+
+void ContactTracker::Dispatch() {
+  // Handlers may disable colliders or start new contacts: they only touch the next step's lists.
+  for (const Event& e : events_) {
+    Send(e, e.touch.a, e.touch.b, 1.0f);
+    Send(e, e.touch.b, e.touch.a, -1.0f);
+  }
+  events_.clear();
+  eventPoints_.clear();
+}
+
+void ContactTracker::Send(const Event& e, const Side& receiver, const Side& other, float sign) {
+  if (!Object::IsAlive(receiver.handle) || !Object::IsAlive(other.handle)) return;
+  Collider& self = *receiver.collider;
+  Collider& them = *other.collider;
+  if (e.kind == Kind::CollisionEnter || e.kind == Kind::CollisionExit) {
+    collision_.collider = &them;
+    collision_.gameObject = &them.gameObject();
+    collision_.transform = &them.transform();
+    collision_.rigidbody = them.attachedRigidbody();
+    collision_.relativeVelocity = e.touch.relativeVelocity * sign;
+    collision_.contacts.clear();
+    for (int k = 0; k < e.touch.pointCount; ++k) {
+      const Point& p = eventPoints_[static_cast<size_t>(e.touch.firstPoint + k)];
+      collision_.contacts.push_back({p.position, p.normal * sign, p.separation, &self, &them});
+    }
+  }
+  GameObject& own = self.gameObject();
+  CallHandlers(own, e.kind, them);
+  Rigidbody* body = self.attachedRigidbody();
+  if (body != nullptr && &body->gameObject() != &own) CallHandlers(body->gameObject(), e.kind, them);
+}
+
+void ContactTracker::CallHandlers(GameObject& object, Kind kind, Collider& other) {
+  receivers_.clear();
+  receiverHandles_.clear();
+  for (const auto& c : object.components()) {
+    receivers_.push_back(c.get());
+    receiverHandles_.push_back(c->handle());
+  }
+  // A handler may add or remove components of the object: the list was taken before any ran.
+  const ObjectHandle otherHandle = other.handle();
+  for (size_t i = 0; i < receivers_.size(); ++i) {
+    Component* c = receivers_[i];
+    if (!Object::IsAlive(receiverHandles_[i]) || !c->isActiveAndEnabled() || !Object::IsAlive(otherHandle)) continue;
+    switch (kind) {
+      case Kind::CollisionEnter:
+        Scene::Guard(*c, "OnCollisionEnter", [&] { c->OnCollisionEnter(collision_); });
+        break;
+      case Kind::CollisionExit:
+        Scene::Guard(*c, "OnCollisionExit", [&] { c->OnCollisionExit(collision_); });
+        break;
+      case Kind::TriggerEnter:
+        Scene::Guard(*c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
+        break;
+      case Kind::TriggerExit:
+        Scene::Guard(*c, "OnTriggerExit", [&] { c->OnTriggerExit(other); });
+        break;
+    }
+  }
+}
+
+}  // namespace tumble

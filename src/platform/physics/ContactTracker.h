@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Vector3.h"
+#include "platform/physics/Collision.h"
+
+class btDispatcher;
+
+namespace tumble {
+
+class Collider;
+class Component;
+class GameObject;
+class Rigidbody;
+
+// Turns Bullet's contact manifolds into enter and exit events: after each step it lists
+// the collider pairs that touch (triggers: that overlap), compares them with the last
+// step's list, and keeps the differences until Dispatch sends them. Events go to the
+// components of both colliders' objects and of their bodies' objects.
+//
+// Collision events need a non-kinematic body on one side; trigger events need a body on
+// either side. A collider that is disabled or destroyed leaves without an exit event.
+class ContactTracker {
+ public:
+  // Solid colliders touch while a contact point is closer than this; triggers need overlap.
+  static constexpr float kTouchDistance = 0.01f;
+
+  void Collect(btDispatcher& dispatcher);
+  void Dispatch();
+
+ private:
+  struct Side {
+    Collider* collider = nullptr;
+    ObjectHandle handle;
+    uint32_t registration = 0;
+
+    bool operator==(const Side& o) const { return collider == o.collider && registration == o.registration; }
+    bool operator<(const Side& o) const {
+      return collider != o.collider ? collider < o.collider : registration < o.registration;
+    }
+    bool Valid() const;
+  };
+  struct Touch {
+    Side a;
+    Side b;
+    bool trigger = false;
+    Vector3 relativeVelocity;  // a's minus b's
+    int firstPoint = 0;
+    int pointCount = 0;
+  };
+  struct Point {
+    Vector3 position;
+    Vector3 normal;  // towards a
+    float separation = 0.0f;
+  };
+  enum class Kind { CollisionEnter, CollisionExit, TriggerEnter, TriggerExit };
+  struct Event {
+    Kind kind;
+    Touch touch;  // points index eventPoints_
+  };
+
+  static bool Moves(const Rigidbody* body);
+  static bool Before(const Touch& x, const Touch& y) { return x.a == y.a ? x.b < y.b : x.a < y.a; }
+  static bool Same(const Touch& x, const Touch& y) { return x.a == y.a && x.b == y.b; }
+  void AddEnter(size_t first, size_t last);
+  void AddExit(const Touch& t);
+  void Send(const Event& e, const Side& receiver, const Side& other, float sign);
+  void CallHandlers(GameObject& object, Kind kind, Collider& other);
+
+  std::vector<Touch> current_;
+  std::vector<Touch> previous_;  // sorted, one entry per pair
+  std::vector<Point> points_;
+  std::vector<Event> events_;
+  std::vector<Point> eventPoints_;
+  std::vector<Component*> receivers_;
+  std::vector<ObjectHandle> receiverHandles_;
+  Collision collision_;
+};
+
+}  // namespace tumble

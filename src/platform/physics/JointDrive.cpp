@@ -1,0 +1,46 @@
+#include "platform/physics/JointDrive.h"
+
+#include <cmath>
+#include <string>
+
+namespace tumble {
+
+namespace {
+
+constexpr const char* kExpected =
+    "a drive {\"positionSpring\": number, \"positionDamper\": number, \"maximumForce\": number or \"Infinity\"}";
+
+float NonNegative(const nlohmann::json& j, const std::string& key, bool infinityAllowed) {
+  if (infinityAllowed && j.is_string() && j.get<std::string>() == "Infinity") return Mathf::kInfinity;
+  if (!j.is_number() || !std::isfinite(j.get<double>()) || j.get<double>() < 0.0) {
+    throw FieldError("expected " + key + " to be a number >= 0" + (infinityAllowed ? " or \"Infinity\"" : "") +
+                     ", got " + (j.is_number() ? std::to_string(j.get<double>()) : codec_detail::KindOf(j)));
+  }
+  return j.get<float>();
+}
+
+}  // namespace
+
+JointDrive FieldCodec<JointDrive>::Read(const nlohmann::json& j, LoadContext&) {
+  if (!j.is_object()) throw FieldError(std::string("expected ") + kExpected + ", got " + codec_detail::KindOf(j));
+  JointDrive d;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key() == "positionSpring") {
+      d.positionSpring = NonNegative(it.value(), it.key(), false);
+    } else if (it.key() == "positionDamper") {
+      d.positionDamper = NonNegative(it.value(), it.key(), false);
+    } else if (it.key() == "maximumForce") {
+      d.maximumForce = NonNegative(it.value(), it.key(), true);
+    } else {
+      throw FieldError("unknown drive key '" + it.key() + "'; expected " + kExpected);
+    }
+  }
+  return d;
+}
+
+nlohmann::json FieldCodec<JointDrive>::Write(const JointDrive& d) {
+  nlohmann::json max = std::isinf(d.maximumForce) ? nlohmann::json("Infinity") : nlohmann::json(d.maximumForce);
+  return {{"positionSpring", d.positionSpring}, {"positionDamper", d.positionDamper}, {"maximumForce", max}};
+}
+
+}  // namespace tumble

@@ -1,0 +1,311 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/LayerMask.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/DynamicsWorld.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/CollisionObjectOwner.h"
+#include "platform/physics/ContactTracker.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/LayerCollisionFilter.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/sceneio/ProjectSettings.h"
+
+namespace tumble {
+
+namespace {
+
+constexpr int kMinSolverIterations = 10;
+// Bullet's default ERP of 0.2 lets joint chains sag; 0.5 holds a ragdoll together at 50 Hz.
+constexpr btScalar kJointErp = btScalar(0.5);
+
+template <class T>
+void EraseOne(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+// The nearest hit on a collider whose layer is in the mask; triggers are never hit.
+struct NearestHit : btCollisionWorld::RayResultCallback {
+  int layerMask = 0;
+  Collider* collider = nullptr;
+  btVector3 normal;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) == 0;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = CollisionObjectOwner::ColliderOf(*r.m_collisionObject, child);
+    if (c == nullptr || c->isTrigger || (layerMask & (1 << c->gameObject().layer)) == 0) return m_closestHitFraction;
+    if (r.m_hitFraction >= m_closestHitFraction && m_collisionObject != nullptr) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    collider = c;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : scene_(scene),
+      configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                   configuration_.get())),
+      filter_(std::make_unique<LayerCollisionFilter>()),
+      contacts_(std::make_unique<ContactTracker>()) {
+  world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+  // Static colliders update their bounds themselves when they move.
+  world_->setForceUpdateAllAabbs(false);
+  const ProjectSettings& settings = ProjectSettings::Current();
+  world_->setGravity(ToBullet(settings.gravity));
+  btContactSolverInfo& info = world_->getSolverInfo();
+  info.m_numIterations = std::max(kMinSolverIterations, settings.solverIterations);
+  info.m_erp = kJointErp;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Components still registered belong to objects another scene took over (DontDestroyOnLoad):
+  // they leave this world and join their scene's.
+  std::vector<Joint*> joints = joints_;
+  std::vector<Collider*> colliders = colliders_;
+  std::vector<Rigidbody*> bodies = bodies_;
+  for (Joint* j : joints) Remove(*j);
+  for (Collider* c : colliders) Remove(*c);
+  for (Rigidbody* b : bodies) Remove(*b);
+  retired_.clear();
+  for (Rigidbody* b : bodies) {
+    if (&b->scene() != &scene_) b->scene().System<PhysicsWorld>().Add(*b);
+  }
+  for (Collider* c : colliders) {
+    if (&c->scene() != &scene_) c->scene().System<PhysicsWorld>().Add(*c);
+  }
+  for (Joint* j : joints) {
+    if (&j->scene() != &scene_) j->scene().System<PhysicsWorld>().Add(*j);
+  }
+  contacts_.reset();
+  world_.reset();
+  filter_.reset();
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *world_; }
+
+Vector3 PhysicsWorld::gravity() const { return FromBullet(world_->getGravity()); }
+
+void PhysicsWorld::SetGravity(const Vector3& g) {
+  world_->setGravity(ToBullet(g));
+  for (Rigidbody* b : bodies_) {
+    if (b->built() && b->useGravity) b->body_->setGravity(ToBullet(g));
+  }
+}
+
+void PhysicsWorld::Retire(std::unique_ptr<btCollisionShape> shape) {
+  if (shape != nullptr) retired_.push_back(std::move(shape));
+}
+
+void PhysicsWorld::Add(Rigidbody& body) {
+  body.world_ = this;
+  bodies_.push_back(&body);
+  bodiesUnsorted_ = true;
+  QueueBuild(body);
+  RequeueCollidersBelow(body);
+}
+
+void PhysicsWorld::Remove(Rigidbody& body) {
+  body.Release();
+  for (Collider* c : body.colliders_) {
+    c->Release();
+    QueueBuild(*c);  // it moves to a body further up, or becomes static
+  }
+  body.colliders_.clear();
+  EraseOne(bodies_, &body);
+  if (body.pending_) EraseOne(pendingBodies_, &body);
+  body.pending_ = false;
+  body.world_ = nullptr;
+}
+
+void PhysicsWorld::Add(Collider& collider) {
+  collider.world_ = this;
+  ++collider.registration_;
+  colliders_.push_back(&collider);
+  QueueBuild(collider);
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+  if (Rigidbody* body = collider.body_) {
+    EraseOne(body->colliders_, &collider);
+    std::replace(body->solids_.begin(), body->solids_.end(), &collider, static_cast<Collider*>(nullptr));
+    QueueBuild(*body);
+  }
+  collider.Release();
+  EraseOne(colliders_, &collider);
+  if (collider.pending_) EraseOne(pendingColliders_, &collider);
+  collider.pending_ = false;
+  collider.world_ = nullptr;
+}
+
+void PhysicsWorld::Add(Joint& joint) {
+  joint.world_ = this;
+  joints_.push_back(&joint);
+  QueueBuild(joint);
+}
+
+void PhysicsWorld::Remove(Joint& joint) {
+  joint.Release();
+  EraseOne(joints_, &joint);
+  if (joint.pending_) EraseOne(pendingJoints_, &joint);
+  EraseOne(broken_, &joint);
+  joint.pending_ = false;
+  joint.world_ = nullptr;
+}
+
+void PhysicsWorld::QueueBuild(Collider& collider) {
+  if (collider.pending_ || collider.world_ != this) return;
+  collider.pending_ = true;
+  pendingColliders_.push_back(&collider);
+}
+
+void PhysicsWorld::QueueBuild(Rigidbody& body) {
+  if (body.pending_ || body.world_ != this) return;
+  body.pending_ = true;
+  pendingBodies_.push_back(&body);
+}
+
+void PhysicsWorld::QueueBuild(Joint& joint) {
+  if (joint.pending_ || joint.world_ != this) return;
+  joint.pending_ = true;
+  pendingJoints_.push_back(&joint);
+}
+
+void PhysicsWorld::RequeueCollidersBelow(Rigidbody& body) {
+  for (Collider* c : body.gameObject().GetComponentsInChildren<Collider>(true)) QueueBuild(*c);
+}
+
+void PhysicsWorld::ReleaseJointsOf(Rigidbody& body) {
+  const std::vector<Joint*> joints = body.joints_;
+  for (Joint* j : joints) {
+    j->Release();
+    QueueBuild(*j);
+  }
+}
+
+void PhysicsWorld::BuildPending() {
+  if (pendingColliders_.empty() && pendingBodies_.empty()) return;
+  for (Collider* c : pendingColliders_) {
+    c->pending_ = false;
+    Rigidbody* body = c->FindBody();
+    if (c->shape_ != nullptr && body == c->body_ && !c->EditedSinceBuild()) continue;
+    if (Rigidbody* old = c->body_) {
+      EraseOne(old->colliders_, c);
+      QueueBuild(*old);
+    }
+    c->Release();
+    c->Build(*this, body);
+    if (body != nullptr) {
+      body->colliders_.push_back(c);
+      QueueBuild(*body);
+    }
+  }
+  pendingColliders_.clear();
+  for (Rigidbody* b : pendingBodies_) {
+    b->pending_ = false;
+    b->Build(*this);
+  }
+  pendingBodies_.clear();
+  retired_.clear();
+  if (bodiesUnsorted_) SortBodies();
+}
+
+void PhysicsWorld::BuildPendingJoints() {
+  if (pendingJoints_.empty()) return;
+  // Joints still waiting for a body stay in the list.
+  std::vector<Joint*> waiting;
+  for (Joint* j : pendingJoints_) {
+    j->pending_ = false;
+    if (!j->Build(*this)) waiting.push_back(j);
+  }
+  pendingJoints_.clear();
+  for (Joint* j : waiting) QueueBuild(*j);
+}
+
+void PhysicsWorld::SortBodies() {
+  for (Rigidbody* b : bodies_) b->UpdateDepth();
+  std::stable_sort(bodies_.begin(), bodies_.end(),
+                   [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
+  bodiesUnsorted_ = false;
+}
+
+void PhysicsWorld::Simulate(float h) {
+  for (Collider* c : colliders_) {
+    if (!c->pending_ && c->EditedSinceBuild()) QueueBuild(*c);
+  }
+  BuildPending();
+  for (Rigidbody* b : bodies_) b->PrepareStep(h);
+  for (Joint* j : joints_) {
+    if (j->constraint_ != nullptr) j->PrepareStep();
+  }
+  BuildPendingJoints();
+  for (Collider* c : colliders_) {
+    if (c->object_ != nullptr) c->SyncPose();
+  }
+
+  world_->stepSimulation(h, 0, h);
+
+  for (Rigidbody* b : bodies_) b->WriteBack();
+  CheckJointBreaks();
+  contacts_->Collect(*dispatcher_);
+}
+
+void PhysicsWorld::AfterSimulate() { contacts_->Dispatch(); }
+
+void PhysicsWorld::CheckJointBreaks() {
+  for (Joint* j : joints_) {
+    if (j->Overloaded()) broken_.push_back(j);
+  }
+  for (Joint* j : broken_) {
+    j->Release();
+    j->broken_ = true;
+    scene_.Destroy(*j);
+  }
+  broken_.clear();
+}
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                           RaycastHit* hit) {
+  const Vector3 dir = Vector3::Normalize(direction);
+  if (dir.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f)) return false;
+  const float length = std::min(maxDistance, kMaxRayLength);
+  BuildPending();
+  const btVector3 from = ToBullet(origin);
+  const btVector3 to = ToBullet(origin + dir * length);
+  NearestHit result;
+  result.layerMask = layerMask;
+  world_->rayTest(from, to, result);
+  if (!result.hasHit()) return false;
+  if (hit != nullptr) {
+    hit->distance = result.m_closestHitFraction * length;
+    hit->point = origin + dir * hit->distance;
+    hit->normal = FromBullet(result.normal.normalized());
+    hit->collider = result.collider;
+    hit->rigidbody = result.collider->body_;
+    hit->transform = &result.collider->transform();
+  }
+  return true;
+}
+
+}  // namespace tumble

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/SceneSystem.h"
+#include "platform/core/Vector3.h"
+#include "platform/physics/RaycastHit.h"
+
+class btBroadphaseInterface;
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+class btCollisionShape;
+class btDiscreteDynamicsWorld;
+class btSequentialImpulseConstraintSolver;
+
+namespace tumble {
+
+class DynamicsWorld;
+class Collider;
+class ContactTracker;
+class Joint;
+class LayerCollisionFilter;
+class Rigidbody;
+class Scene;
+
+// A scene's physics (scene.System<PhysicsWorld>()): one Bullet world, stepped once per
+// engine step. Bodies, colliders and joints register when they are enabled and are built
+// at the next step (or when first needed, such as by a ray cast). Each step:
+//   before — builds what is new, applies edited fields, teleports bodies whose transforms
+//            someone else wrote, moves kinematic bodies, applies forces;
+//   step   — exactly one Bullet step of the fixed length;
+//   after  — writes poses back to the transforms (parents first), breaks overloaded joints,
+//            collects contacts; AfterSimulate then sends the contact and trigger events.
+// Nothing calls game code from inside Bullet, and nothing changes the Bullet world while
+// it steps.
+class PhysicsWorld : public SceneSystem {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  void Simulate(float fixedDelta) override;
+  void AfterSimulate() override;
+
+  // The nearest non-trigger collider on a layer in layerMask along the ray, within
+  // maxDistance (capped at kMaxRayLength). Rays never hit triggers; a ray that starts
+  // inside a collider does not hit that collider.
+  bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask, RaycastHit* hit);
+  static constexpr float kMaxRayLength = 100000.0f;
+
+  Vector3 gravity() const;
+  void SetGravity(const Vector3& g);
+  Scene& scene() const { return scene_; }
+  // For tests and tools that look at the Bullet world itself.
+  btDiscreteDynamicsWorld& bulletWorld();
+
+  // Builds what registered since the last step.
+  void BuildPending();
+
+ private:
+  friend class Rigidbody;
+  friend class Collider;
+  friend class Joint;
+
+  void Add(Rigidbody& body);
+  void Remove(Rigidbody& body);
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+  void Add(Joint& joint);
+  void Remove(Joint& joint);
+  void QueueBuild(Collider& collider);
+  void QueueBuild(Rigidbody& body);
+  void QueueBuild(Joint& joint);
+  // Colliders below a body that may move to or from it.
+  void RequeueCollidersBelow(Rigidbody& body);
+  void ReleaseJointsOf(Rigidbody& body);
+  void BuildPendingJoints();
+  void CheckJointBreaks();
+  void SortBodies();
+  // Keeps a shape alive until the bodies that may still use it are rebuilt.
+  void Retire(std::unique_ptr<btCollisionShape> shape);
+
+  Scene& scene_;
+  std::unique_ptr<btCollisionConfiguration> configuration_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<DynamicsWorld> world_;
+  std::unique_ptr<LayerCollisionFilter> filter_;
+  std::unique_ptr<ContactTracker> contacts_;
+
+  std::vector<Rigidbody*> bodies_;  // parents before children once sorted
+  std::vector<Collider*> colliders_;
+  std::vector<Joint*> joints_;
+  std::vector<Collider*> pendingColliders_;
+  std::vector<Rigidbody*> pendingBodies_;
+  std::vector<Joint*> pendingJoints_;
+  std::vector<Joint*> broken_;
+  std::vector<std::unique_ptr<btCollisionShape>> retired_;
+  bool bodiesUnsorted_ = false;
+};
+
+}  // namespace tumble

@@ -1,0 +1,427 @@
+#include "platform/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/Debug.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/CollisionObjectOwner.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace tumble {
+
+namespace {
+
+constexpr float kMinMass = 1e-7f;
+// Differences below these are rounding in the transform hierarchy, not a teleport.
+constexpr float kTeleportDistance = 1e-4f;
+constexpr float kTeleportDot = 1.0f - 1e-6f;
+
+// Velocity scales by max(0, 1 − drag·h) per step; Bullet scales it by (1 − d)^h.
+btScalar BulletDamping(float drag, float h) {
+  if (!(drag > 0.0f) || h <= 0.0f) return 0;
+  const float perStep = 1.0f - drag * h;
+  if (perStep <= 0.0f) return 1;
+  return 1 - std::pow(perStep, 1.0f / h);
+}
+
+btVector3 Factors(RigidbodyConstraints c, RigidbodyConstraints x, RigidbodyConstraints y, RigidbodyConstraints z) {
+  return {HasAny(c, x) ? btScalar(0) : btScalar(1), HasAny(c, y) ? btScalar(0) : btScalar(1),
+          HasAny(c, z) ? btScalar(0) : btScalar(1)};
+}
+
+}  // namespace
+
+void Rigidbody::Accumulated::Add(const Vector3& v, ForceMode mode) {
+  switch (mode) {
+    case ForceMode::Force:
+      force += v;
+      break;
+    case ForceMode::Acceleration:
+      acceleration += v;
+      break;
+    case ForceMode::Impulse:
+      impulse += v;
+      break;
+    case ForceMode::VelocityChange:
+      velocityChange += v;
+      break;
+  }
+  any = true;
+}
+
+void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
+  t.Field("mass", &Rigidbody::mass)
+      .Field("drag", &Rigidbody::drag)
+      .Field("angularDrag", &Rigidbody::angularDrag)
+      .Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("isKinematic", &Rigidbody::isKinematic)
+      .Field("constraints", &Rigidbody::constraints)
+      .Property("velocity", &Rigidbody::velocity)
+      .Property("angularVelocity", &Rigidbody::angularVelocity);
+}
+
+Rigidbody::Rigidbody() = default;
+
+Rigidbody::~Rigidbody() {
+  if (world_ != nullptr) world_->Remove(*this);
+}
+
+void Rigidbody::OnEnable() { scene().System<PhysicsWorld>().Add(*this); }
+
+void Rigidbody::OnDisable() {
+  if (world_ != nullptr) world_->Remove(*this);
+}
+
+Vector3 Rigidbody::velocity() const { return body_ ? FromBullet(body_->getLinearVelocity()) : initialVelocity_; }
+
+void Rigidbody::SetVelocity(const Vector3& v) {
+  if (body_) {
+    body_->setLinearVelocity(ToBullet(v));
+  } else {
+    initialVelocity_ = v;
+  }
+}
+
+Vector3 Rigidbody::angularVelocity() const {
+  return body_ ? FromBullet(body_->getAngularVelocity()) : initialAngularVelocity_;
+}
+
+void Rigidbody::SetAngularVelocity(const Vector3& w) {
+  if (body_) {
+    body_->setAngularVelocity(ToBullet(w));
+  } else {
+    initialAngularVelocity_ = w;
+  }
+}
+
+Quaternion Rigidbody::rotation() const {
+  return body_ ? FromBullet(body_->getWorldTransform().getRotation()) : transform().rotation();
+}
+
+Vector3 Rigidbody::position() const {
+  if (!body_) return transform().position();
+  const btTransform& t = body_->getWorldTransform();
+  return FromBullet(t.getOrigin() - t.getBasis() * ToBullet(centerOfMass_));
+}
+
+Vector3 Rigidbody::worldCenterOfMass() const {
+  if (body_) return FromBullet(body_->getWorldTransform().getOrigin());
+  return transform().position() + transform().rotation() * centerOfMass_;
+}
+
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) { linear_.Add(force, mode); }
+
+void Rigidbody::AddRelativeForce(const Vector3& force, ForceMode mode) { linear_.Add(rotation() * force, mode); }
+
+void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) { angular_.Add(torque, mode); }
+
+void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
+  linear_.Add(force, mode);
+  angular_.Add(Vector3::Cross(position - worldCenterOfMass(), force), mode);
+}
+
+void Rigidbody::MovePosition(const Vector3& position) {
+  movePosition_ = position;
+  hasMovePosition_ = true;
+}
+
+void Rigidbody::MoveRotation(const Quaternion& rotation) {
+  moveRotation_ = Quaternion::Normalize(rotation);
+  hasMoveRotation_ = true;
+}
+
+Collider* Rigidbody::ColliderAt(int childIndex) const {
+  if (compound_ == nullptr) return solids_.empty() ? nullptr : solids_.front();
+  return childIndex >= 0 && childIndex < static_cast<int>(solids_.size()) ? solids_[childIndex] : nullptr;
+}
+
+void Rigidbody::UpdateDepth() {
+  depth_ = 0;
+  for (const Transform* t = transform().parent(); t != nullptr; t = t->parent()) ++depth_;
+}
+
+float Rigidbody::SanitisedMass() {
+  if (mass >= kMinMass && std::isfinite(mass)) {
+    massWarned_ = false;
+    return mass;
+  }
+  if (!massWarned_) {
+    char text[64];
+    std::snprintf(text, sizeof text, "got %g; using %g", static_cast<double>(mass), static_cast<double>(kMinMass));
+    Debug::LogError("Rigidbody on '" + gameObject().Path() + "': mass must be a positive number, " + text);
+    massWarned_ = true;
+  }
+  return kMinMass;
+}
+
+void Rigidbody::ComputeMassProperties(std::vector<Vector3>& positions, std::vector<Quaternion>& rotations) {
+  const Vector3 objectPosition = transform().position();
+  const Quaternion toObject = Quaternion::Inverse(transform().rotation());
+  positions.clear();
+  rotations.clear();
+  std::vector<float> volumes;
+  float total = 0.0f;
+  Vector3 weighted;
+  for (Collider* c : solids_) {
+    Vector3 p;
+    Quaternion r;
+    c->WorldPose(p, r);
+    positions.push_back(toObject * (p - objectPosition));
+    rotations.push_back(Quaternion::Normalize(toObject * r));
+    volumes.push_back(std::max(c->Volume(c->builtScale_), 1e-12f));
+    total += volumes.back();
+    weighted += positions.back() * volumes.back();
+  }
+  centerOfMass_ = total > 0.0f ? weighted / total : Vector3::Zero();
+  if (solids_.empty()) {
+    unitInertia_ = Vector3(1.0f, 1.0f, 1.0f) / 6.0f;  // a 1 m cube
+    return;
+  }
+  // Sum the parts' inertia about the centre of mass; the diagonal stands for the whole.
+  btMatrix3x3 inertia(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  for (size_t i = 0; i < solids_.size(); ++i) {
+    positions[i] -= centerOfMass_;
+    const btScalar m = volumes[i] / total;
+    btVector3 local;
+    solids_[i]->shape_->calculateLocalInertia(m, local);
+    const btMatrix3x3 r(ToBullet(rotations[i]));
+    const btMatrix3x3 diag(local.x(), 0, 0, 0, local.y(), 0, 0, 0, local.z());
+    const btVector3 d = ToBullet(positions[i]);
+    const btMatrix3x3 parallel(m * (d.dot(d) - d.x() * d.x()), -m * d.x() * d.y(), -m * d.x() * d.z(),
+                               -m * d.y() * d.x(), m * (d.dot(d) - d.y() * d.y()), -m * d.y() * d.z(),
+                               -m * d.z() * d.x(), -m * d.z() * d.y(), m * (d.dot(d) - d.z() * d.z()));
+    const btMatrix3x3 rotated = r * diag * r.transpose();
+    for (int row = 0; row < 3; ++row) inertia[row] += rotated[row] + parallel[row];
+  }
+  constexpr float kMinInertia = 1e-9f;
+  unitInertia_ = {std::max(float(inertia[0][0]), kMinInertia), std::max(float(inertia[1][1]), kMinInertia),
+                  std::max(float(inertia[2][2]), kMinInertia)};
+}
+
+void Rigidbody::Build(PhysicsWorld& world) {
+  solids_.clear();
+  for (Collider* c : colliders_) {
+    if (!c->builtTrigger_ && c->shape_ != nullptr) solids_.push_back(c);
+  }
+  std::vector<Vector3> positions;
+  std::vector<Quaternion> rotations;
+  const Vector3 oldCenter = centerOfMass_;
+  ComputeMassProperties(positions, rotations);
+
+  if (compound_ != nullptr) world.Retire(std::move(compound_));
+  btCollisionShape* shape = nullptr;
+  if (solids_.empty()) {
+    if (emptyShape_ == nullptr) emptyShape_ = std::make_unique<btCompoundShape>();
+    shape = emptyShape_.get();
+  } else if (solids_.size() == 1 && std::fabs(rotations[0].w) > kTeleportDot) {
+    shape = solids_[0]->shape_.get();  // the common case: one collider at the centre, no compound
+  } else {
+    auto compound = std::make_unique<btCompoundShape>(solids_.size() > 8);
+    for (size_t i = 0; i < solids_.size(); ++i) {
+      compound->addChildShape(ToBullet(positions[i], rotations[i]), solids_[i]->shape_.get());
+    }
+    shape = compound.get();
+    compound_ = std::move(compound);
+  }
+
+  const Vector3 objectPosition = transform().position();
+  const Quaternion objectRotation = transform().rotation();
+  const btTransform pose = ToBullet(objectPosition + objectRotation * centerOfMass_, objectRotation);
+  btDiscreteDynamicsWorld& bullet = world.bulletWorld();
+  if (body_ == nullptr) {
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape, ToBullet(unitInertia_));
+    info.m_startWorldTransform = pose;
+    body_ = std::make_unique<btRigidBody>(info);
+    body_->setLinearVelocity(ToBullet(initialVelocity_));
+    body_->setAngularVelocity(ToBullet(initialAngularVelocity_));
+  } else {
+    if (body_->isInWorld()) bullet.removeRigidBody(body_.get());
+    body_->setCollisionShape(shape);
+    body_->setWorldTransform(pose);
+    body_->setInterpolationWorldTransform(pose);
+  }
+  body_->forceActivationState(DISABLE_DEACTIVATION);
+  appliedLayer_ = gameObject().layer;
+  CollisionObjectOwner::SetBody(*body_, *this, appliedLayer_);
+  if (!solids_.empty()) {
+    body_->setFriction(solids_[0]->friction);
+    body_->setRestitution(solids_[0]->bounciness);
+  }
+  bullet.addRigidBody(body_.get());
+  ApplyTunables(appliedStep_ > 0.0f ? appliedStep_ : 0.02f, true);
+
+  for (Collider* c : colliders_) {
+    if (c->object_ == nullptr) continue;
+    Vector3 p;
+    Quaternion r;
+    c->WorldPose(p, r);
+    const btTransform relative = pose.inverse() * ToBullet(p, r);
+    c->bodyOffset_ = FromBullet(relative.getOrigin());
+    c->bodyRotation_ = FromBullet(relative.getRotation());
+  }
+  writtenVersion_ = transform().version();
+  writtenPosition_ = objectPosition;
+  writtenRotation_ = objectRotation;
+  // Joint frames sit in the centre-of-mass frame: they must be made again when it moves.
+  if (!(oldCenter == centerOfMass_)) world.ReleaseJointsOf(*this);
+}
+
+void Rigidbody::Release() {
+  if (body_ == nullptr) return;
+  if (world_ != nullptr) {
+    world_->ReleaseJointsOf(*this);
+    if (body_->isInWorld()) world_->bulletWorld().removeRigidBody(body_.get());
+    if (compound_ != nullptr) world_->Retire(std::move(compound_));
+  }
+  initialVelocity_ = velocity();
+  initialAngularVelocity_ = angularVelocity();
+  body_.reset();
+  compound_.reset();
+  solids_.clear();
+}
+
+void Rigidbody::ApplyTunables(float h, bool force) {
+  btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
+  const float m = SanitisedMass();
+  const bool kinematicChanged = force || isKinematic != appliedKinematic_;
+  if (kinematicChanged || m != appliedMass_) {
+    const bool readd = kinematicChanged && body_->isInWorld();
+    // Bullet sorts bodies into static, kinematic and dynamic when they enter the world.
+    if (readd) bullet.removeRigidBody(body_.get());
+    int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (isKinematic) {
+      body_->setMassProps(0, btVector3(0, 0, 0));
+      flags |= btCollisionObject::CF_KINEMATIC_OBJECT;  // setMassProps(0) marked it static
+    } else {
+      body_->setMassProps(m, ToBullet(unitInertia_ * m));
+    }
+    body_->setCollisionFlags(flags);
+    body_->updateInertiaTensor();
+    if (readd) bullet.addRigidBody(body_.get());
+    appliedKinematic_ = isKinematic;
+    appliedMass_ = m;
+  }
+  if (kinematicChanged || useGravity != appliedGravity_) {
+    // Re-entering the world gives a body the world's gravity unless told otherwise.
+    int flags = body_->getFlags();
+    body_->setFlags(useGravity ? flags & ~BT_DISABLE_WORLD_GRAVITY : flags | BT_DISABLE_WORLD_GRAVITY);
+    body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
+    appliedGravity_ = useGravity;
+  }
+  if (force || drag != appliedDrag_ || angularDrag != appliedAngularDrag_ || h != appliedStep_) {
+    body_->setDamping(BulletDamping(drag, h), BulletDamping(angularDrag, h));
+    appliedDrag_ = drag;
+    appliedAngularDrag_ = angularDrag;
+    appliedStep_ = h;
+  }
+  if (force || constraints != appliedConstraints_) {
+    using C = RigidbodyConstraints;
+    body_->setLinearFactor(Factors(constraints, C::FreezePositionX, C::FreezePositionY, C::FreezePositionZ));
+    body_->setAngularFactor(Factors(constraints, C::FreezeRotationX, C::FreezeRotationY, C::FreezeRotationZ));
+    appliedConstraints_ = constraints;
+  }
+  if (gameObject().layer != appliedLayer_) {
+    // The pair cache only asks the layer filter about new pairs: re-adding asks again.
+    appliedLayer_ = gameObject().layer;
+    CollisionObjectOwner::SetLayer(*body_, appliedLayer_);
+    bullet.removeRigidBody(body_.get());
+    bullet.addRigidBody(body_.get());
+    body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
+  }
+}
+
+void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity) {
+  const Quaternion r = Quaternion::Normalize(objectRotation);
+  const btTransform pose = ToBullet(objectPosition + r * centerOfMass_, r);
+  body_->setWorldTransform(pose);
+  body_->setInterpolationWorldTransform(pose);
+  if (!keepVelocity) {
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+  }
+  body_->updateInertiaTensor();
+  writtenVersion_ = transform().version();
+  writtenPosition_ = objectPosition;
+  writtenRotation_ = r;
+}
+
+void Rigidbody::PrepareStep(float h) {
+  ApplyTunables(h, false);
+
+  const Transform& t = transform();
+  if (t.version() != writtenVersion_) {
+    Teleport(t.position(), t.rotation(), true);
+  } else {
+    const Vector3 p = t.position();
+    const Quaternion r = t.rotation();
+    if ((p - writtenPosition_).sqrMagnitude() > kTeleportDistance * kTeleportDistance ||
+        std::fabs(Quaternion::Dot(r, writtenRotation_)) < kTeleportDot) {
+      Teleport(p, r, true);
+    }
+  }
+
+  movedThisStep_ = hasMovePosition_ || hasMoveRotation_;
+  if (movedThisStep_) {
+    const Vector3 p = hasMovePosition_ ? movePosition_ : position();
+    const Quaternion r = hasMoveRotation_ ? moveRotation_ : rotation();
+    if (appliedKinematic_) {
+      // Only the pose: Bullet takes the kinematic body's velocity from the move.
+      body_->setWorldTransform(ToBullet(p + r * centerOfMass_, r));
+    } else {
+      Teleport(p, r, true);
+    }
+    hasMovePosition_ = hasMoveRotation_ = false;
+  }
+
+  ApplyAccumulated(h);
+  velocityBeforeStep_ = velocity();
+}
+
+void Rigidbody::ApplyAccumulated(float h) {
+  if (!linear_.any && !angular_.any) return;
+  if (!appliedKinematic_) {
+    const float inverseMass = 1.0f / appliedMass_;
+    if (linear_.any) {
+      const Vector3 dv = (linear_.force * inverseMass + linear_.acceleration) * h + linear_.impulse * inverseMass +
+                         linear_.velocityChange;
+      body_->setLinearVelocity(body_->getLinearVelocity() + ToBullet(dv) * body_->getLinearFactor());
+    }
+    if (angular_.any) {
+      body_->updateInertiaTensor();
+      const btVector3 dw = body_->getInvInertiaTensorWorld() * ToBullet(angular_.force * h + angular_.impulse) +
+                           ToBullet(angular_.acceleration * h + angular_.velocityChange);
+      body_->setAngularVelocity(body_->getAngularVelocity() + dw * body_->getAngularFactor());
+    }
+  }
+  linear_ = {};
+  angular_ = {};
+}
+
+void Rigidbody::WriteBack() {
+  if (appliedKinematic_ && !movedThisStep_) return;
+  const btTransform& pose = body_->getWorldTransform();
+  const Quaternion r = FromBullet(pose.getRotation());
+  const Vector3 p = FromBullet(pose.getOrigin()) - r * centerOfMass_;
+  Transform& t = transform();
+  if (t.parent() == nullptr) {
+    t.SetLocalPosition(p);
+    t.SetLocalRotation(r);
+  } else {
+    t.SetPosition(p);
+    t.SetRotation(r);
+  }
+  writtenVersion_ = t.version();
+  writtenPosition_ = p;
+  writtenRotation_ = r;
+}
+
+}  // namespace tumble

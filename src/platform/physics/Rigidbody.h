@@ -1,0 +1,139 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Quaternion.h"
+#include "platform/core/Vector3.h"
+#include "platform/physics/ForceMode.h"
+#include "platform/physics/RigidbodyConstraints.h"
+#include "platform/reflect/TypeBuilder.h"
+
+class btCollisionShape;
+class btRigidBody;
+
+namespace tumble {
+
+class Collider;
+class Joint;
+class PhysicsWorld;
+
+// A simulated body: the physics moves its object, and it moves with its colliders (those on
+// its object and on children without a body of their own). Bodies never sleep.
+//
+// The tunables are plain fields that the physics reads at every step, so writing them is
+// cheap and takes effect at the next step. Forces added between steps act in that step.
+class Rigidbody : public Component {
+ public:
+  float mass = 1.0f;  // kg
+  // Linear and angular velocity scale by max(0, 1 − drag·h) each step.
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
+  float maxAngularVelocity = 7.0f;  // rad/s
+  bool useGravity = true;
+  // A kinematic body keeps its place (or goes where MovePosition sends it), ignores forces,
+  // and pushes dynamic bodies.
+  bool isKinematic = false;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+
+  Rigidbody();
+  ~Rigidbody() override;
+
+  Vector3 velocity() const;
+  void SetVelocity(const Vector3& v);
+  Vector3 angularVelocity() const;  // rad/s, world axes
+  void SetAngularVelocity(const Vector3& w);
+  // The object's pose as the physics has it (the transform gets it after each step).
+  Vector3 position() const;
+  Quaternion rotation() const;
+  Vector3 worldCenterOfMass() const;
+
+  void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
+  void AddRelativeForce(const Vector3& force, ForceMode mode = ForceMode::Force);
+  void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+  void AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode = ForceMode::Force);
+  // A kinematic body moves there during the next step, pushing what it meets; a dynamic
+  // one is put there, keeping its velocity.
+  void MovePosition(const Vector3& position);
+  void MoveRotation(const Quaternion& rotation);
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  static void Reflect(TypeBuilder<Rigidbody>& t);
+
+ private:
+  friend class PhysicsWorld;
+  friend class Collider;
+  friend class ContactTracker;
+  friend class Joint;
+  friend class CollisionObjectOwner;
+
+  struct Accumulated {
+    Vector3 force;           // N, or N·m
+    Vector3 acceleration;    // m/s², or rad/s²
+    Vector3 impulse;         // N·s, or N·m·s
+    Vector3 velocityChange;  // m/s, or rad/s
+    bool any = false;
+    void Add(const Vector3& v, ForceMode mode);
+  };
+
+  bool built() const { return body_ != nullptr; }
+  // (Re)makes the Bullet body from the attached colliders; keeps velocities.
+  void Build(PhysicsWorld& world);
+  void Release();
+  // Before a step: tunables, teleports, kinematic moves, forces.
+  void PrepareStep(float h);
+  // After a step: the new pose to the transform.
+  void WriteBack();
+  void ApplyTunables(float h, bool force);
+  void ApplyAccumulated(float h);
+  void Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity);
+  // Centre of mass and inertia from the solid colliders; their poses relative to the centre.
+  void ComputeMassProperties(std::vector<Vector3>& childPositions, std::vector<Quaternion>& childRotations);
+  float SanitisedMass();
+  Collider* ColliderAt(int childIndex) const;
+  void UpdateDepth();
+
+  PhysicsWorld* world_ = nullptr;
+  bool pending_ = false;
+  std::unique_ptr<btRigidBody> body_;
+  std::unique_ptr<btCollisionShape> compound_;  // when one shape alone cannot stand for the colliders
+  std::unique_ptr<btCollisionShape> emptyShape_;
+  std::vector<Collider*> colliders_;  // every collider attached, triggers too
+  std::vector<Collider*> solids_;     // the shape's parts, by child index; null once removed
+  std::vector<Joint*> joints_;        // joints built on this body, on either side
+  Vector3 centerOfMass_;              // in the object's frame, without scale
+  Vector3 unitInertia_{1, 1, 1};      // principal inertia for 1 kg
+  int depth_ = 0;                     // in the hierarchy, so parents are written before children
+
+  // What the body was last given, to apply edits of the plain fields.
+  float appliedMass_ = -1.0f;
+  float appliedDrag_ = -1.0f;
+  float appliedAngularDrag_ = -1.0f;
+  float appliedStep_ = 0.0f;
+  bool appliedKinematic_ = false;
+  bool appliedGravity_ = true;
+  RigidbodyConstraints appliedConstraints_ = RigidbodyConstraints::None;
+  int appliedLayer_ = 0;
+  bool massWarned_ = false;
+
+  // What the physics last wrote to the transform, to tell a teleport from its own writes.
+  unsigned writtenVersion_ = 0;
+  Vector3 writtenPosition_;
+  Quaternion writtenRotation_;
+
+  Vector3 initialVelocity_;
+  Vector3 initialAngularVelocity_;
+  Vector3 velocityBeforeStep_;
+  Accumulated linear_;
+  Accumulated angular_;
+  bool hasMovePosition_ = false;
+  bool hasMoveRotation_ = false;
+  bool movedThisStep_ = false;
+  Vector3 movePosition_;
+  Quaternion moveRotation_;
+};
+
+}  // namespace tumble

@@ -1,0 +1,179 @@
+// Rigidbody through the engine: force modes, kinematic bodies, moves and teleports.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "PhysicsTest.h"
+#include "platform/core/Mathf.h"
+#include "platform/core/Quaternion.h"
+
+namespace tumble::test {
+namespace {
+
+using PhysicsRigidbody = PhysicsTest;
+
+struct ForceCase {
+  ForceMode mode;
+  float mass;
+  float expectedDeltaV;  // for an input of 10 along x
+};
+
+// Δv = F·h/m, a·h, J/m and Δv; Force and Acceleration act for one step only.
+TEST_F(PhysicsRigidbody, ForceModesChangeVelocityByTheirOwnRule) {
+  const ForceCase cases[] = {
+      {ForceMode::Force, 1, 10 * kStep},        {ForceMode::Force, 4, 10 * kStep / 4},
+      {ForceMode::Acceleration, 1, 10 * kStep}, {ForceMode::Acceleration, 4, 10 * kStep},
+      {ForceMode::Impulse, 1, 10},              {ForceMode::Impulse, 4, 10.0f / 4},
+      {ForceMode::VelocityChange, 1, 10},       {ForceMode::VelocityChange, 4, 10},
+  };
+  for (int i = 0; i < 8; ++i) {
+    const ForceCase& c = cases[i];
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    Rigidbody& body = Ball("Ball" + std::to_string(i), {i * 3.0f, 0, 0}, 0.5f, c.mass);
+    body.useGravity = false;
+    Step();
+    body.AddForce({10, 0, 0}, c.mode);
+    EXPECT_FLOAT_EQ(body.velocity().x, 0.0f) << "a force waits for the step";
+    Step();
+    EXPECT_NEAR(body.velocity().x, c.expectedDeltaV, 1e-4f);
+    Step();
+    EXPECT_NEAR(body.velocity().x, c.expectedDeltaV, 1e-4f) << "nothing acts a second time";
+  }
+}
+
+TEST_F(PhysicsRigidbody, TorqueTurnsByInertiaAndAccelerationIgnoresIt) {
+  Rigidbody& heavy = Ball("Heavy", {0, 0, 0}, 0.5f, 10);
+  Rigidbody& light = Ball("Light", {3, 0, 0}, 0.5f, 1);
+  for (Rigidbody* b : {&heavy, &light}) {
+    b->useGravity = false;
+    b->angularDrag = 0;
+  }
+  Step();
+  heavy.AddTorque({0, 1, 0}, ForceMode::Impulse);
+  light.AddTorque({0, 1, 0}, ForceMode::Acceleration);
+  Step();
+  const float heavyInertia = 0.4f * 10 * 0.25f;  // solid sphere 2/5·m·r²
+  EXPECT_NEAR(heavy.angularVelocity().y, 1 / heavyInertia, 1e-3f);
+  EXPECT_NEAR(light.angularVelocity().y, kStep, 1e-5f);
+}
+
+TEST_F(PhysicsRigidbody, FallsUnderProjectGravityAndNotWithoutIt) {
+  Rigidbody& falling = Ball("Falling", {0, 10, 0});
+  Rigidbody& floating = Ball("Floating", {3, 10, 0});
+  floating.useGravity = false;
+  Step(kStepsPerSecond);
+  EXPECT_NEAR(falling.velocity().y, -9.81f, 0.01f);
+  EXPECT_NEAR(falling.transform().position().y, 10 - 0.5f * 9.81f, 0.15f);
+  EXPECT_FLOAT_EQ(floating.transform().position().y, 10);
+}
+
+TEST_F(PhysicsRigidbody, KinematicSwitchingHoldsPlaceThenSimulatesAgain) {
+  Rigidbody& body = Box("Crate", {0, 5, 0});
+  Step();
+  body.isKinematic = true;
+  const float held = body.transform().position().y;
+  for (int i = 0; i < 50; ++i) {
+    body.AddForce({0, 1000, 0}, ForceMode::Impulse);
+    Step();
+  }
+  EXPECT_FLOAT_EQ(body.transform().position().y, held) << "moved while kinematic";
+  EXPECT_NEAR(body.velocity().magnitude(), 0, 1e-5f);
+
+  body.isKinematic = false;
+  const float before = body.transform().position().y;
+  Step(kStepsPerSecond / 2);
+  EXPECT_LT(body.transform().position().y, before - 1.0f) << "not simulated again";
+}
+
+TEST_F(PhysicsRigidbody, KinematicBodyPushesADynamicOne) {
+  Ground();
+  Rigidbody& pusher = Box("Pusher", {-2, 0.5f, 0});
+  pusher.isKinematic = true;
+  Rigidbody& crate = Box("Crate", {0, 0.5f, 0});
+  Step(10);
+  for (int i = 0; i < 50; ++i) {
+    pusher.MovePosition(pusher.position() + Vector3{0.04f, 0, 0});  // 2 m/s
+    Step();
+  }
+  EXPECT_NEAR(pusher.transform().position().x, 0, 1e-3f);
+  EXPECT_NEAR(pusher.velocity().x, 2, 1e-3f) << "a move gives the kinematic body its speed";
+  EXPECT_GT(crate.transform().position().x, 0.9f) << "the crate was not pushed";
+}
+
+TEST_F(PhysicsRigidbody, MoveRotationTurnsAKinematicBody) {
+  Rigidbody& body = Box("Door", {0, 1, 0});
+  body.isKinematic = true;
+  Step();
+  const Quaternion target = Quaternion::Euler(0, 30, 0);
+  body.MoveRotation(target);
+  Step();
+  EXPECT_LT(Quaternion::Angle(body.transform().rotation(), target), 0.01f);
+  EXPECT_NEAR(body.angularVelocity().y, 30 * Mathf::kDeg2Rad / kStep, 0.01f);
+}
+
+TEST_F(PhysicsRigidbody, WritingTheTransformTeleportsTheBodyAndKeepsItsVelocity) {
+  Rigidbody& body = Ball("Ball", {0, 10, 0});
+  body.useGravity = false;
+  body.SetVelocity({1, 0, 0});
+  Step(5);
+  body.transform().SetPosition({20, 3, 0});
+  Step();
+  EXPECT_NEAR(body.transform().position().x, 20 + kStep, 1e-4f);
+  EXPECT_NEAR(body.transform().position().y, 3, 1e-4f);
+  EXPECT_NEAR(body.velocity().x, 1, 1e-5f);
+}
+
+// A ragdoll's parts are nested: moving the object above them moves them all.
+TEST_F(PhysicsRigidbody, MovingAParentObjectCarriesNestedBodies) {
+  GameObject& player = Make("Player", {0, 0, 0});
+  GameObject& root = Make("Root", {0, 5, 0}, &player.transform());
+  root.AddComponent<BoxCollider>();
+  auto* rootBody = root.AddComponent<Rigidbody>();
+  GameObject& head = Make("Head", {0, 7, 0}, &root.transform());
+  head.AddComponent<SphereCollider>();
+  auto* headBody = head.AddComponent<Rigidbody>();
+  rootBody->useGravity = headBody->useGravity = false;
+  Step(3);
+  player.transform().SetPosition({10, 0, 0});
+  Step();
+  EXPECT_NEAR(rootBody->position().x, 10, 1e-4f);
+  EXPECT_NEAR(headBody->position().x, 10, 1e-4f);
+  EXPECT_NEAR(head.transform().position().y, 7, 1e-4f);
+}
+
+TEST_F(PhysicsRigidbody, AngularSpeedIsCappedAtMaxAngularVelocity) {
+  Rigidbody& spinner = Ball("Spinner", {0, 0, 0});
+  Rigidbody& fast = Ball("Fast", {3, 0, 0});
+  spinner.useGravity = fast.useGravity = false;
+  fast.maxAngularVelocity = 50;
+  Step();
+  spinner.SetAngularVelocity({0, 100, 0});
+  fast.SetAngularVelocity({0, 40, 0});
+  Step();
+  EXPECT_NEAR(spinner.angularVelocity().magnitude(), 7, 0.01f);
+  EXPECT_NEAR(fast.angularVelocity().magnitude(), 40 * (1 - 0.05f * kStep), 0.01f);
+}
+
+TEST_F(PhysicsRigidbody, FrozenAxesStayPut) {
+  Rigidbody& body = Ball("Bead", {0, 5, 0});
+  body.constraints = RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation;
+  Step();
+  body.AddForce({3, 0, 0}, ForceMode::VelocityChange);
+  body.AddTorque({0, 0, 5}, ForceMode::VelocityChange);
+  Step(kStepsPerSecond);
+  EXPECT_NEAR(body.transform().position().y, 5, 1e-4f);
+  EXPECT_NEAR(body.transform().position().x, 3, 0.1f);
+  EXPECT_NEAR(body.angularVelocity().magnitude(), 0, 1e-5f);
+}
+
+TEST_F(PhysicsRigidbody, ABadMassIsReportedAndReplaced) {
+  Rigidbody& body = Ball("Ball", {0, 5, 0});
+  body.mass = -2;
+  Step();
+  EXPECT_TRUE(Debug::Contains("Rigidbody on 'Ball': mass must be a positive number"));
+  EXPECT_TRUE(std::isfinite(body.transform().position().y));
+}
+
+}  // namespace
+}  // namespace tumble::test
