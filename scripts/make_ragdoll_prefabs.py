@@ -45,13 +45,17 @@ PARTS = [
     ("LowerRightLeg", "UpperRightLeg", [0.10, 0.31, 0], ("capsuleY", 0.06, 0.42), 2.0, ("capsuleY", 0.065, 0.44), "pants", [0.10, 0.54, 0], X_AXIS, None, 500),
     ("UpperLeftLeg", "Root", [-0.10, 0.77, 0], ("capsuleY", 0.07, 0.42), 3.0, ("capsuleY", 0.075, 0.44), "pants", [-0.10, 1.00, 0], X_AXIS, None, 500),
     ("LowerLeftLeg", "UpperLeftLeg", [-0.10, 0.31, 0], ("capsuleY", 0.06, 0.42), 2.0, ("capsuleY", 0.065, 0.44), "pants", [-0.10, 0.54, 0], X_AXIS, None, 500),
-    ("RightFoot", "LowerRightLeg", [0.10, 0.045, 0.05], ("box", [0.12, 0.08, 0.26]), 3.0, ("roundedBox", [0.13, 0.09, 0.27]), "shoe", [0.10, 0.09, 0], X_AXIS, None, 500),
-    ("LeftFoot", "LowerLeftLeg", [-0.10, 0.045, 0.05], ("box", [0.12, 0.08, 0.26]), 3.0, ("roundedBox", [0.13, 0.09, 0.27]), "shoe", [-0.10, 0.09, 0], X_AXIS, None, 500),
+    ("RightFoot", "LowerRightLeg", [0.10, 0.045, 0.03], ("box", [0.12, 0.08, 0.26]), 3.0, ("roundedBox", [0.13, 0.09, 0.27]), "shoe", [0.10, 0.09, 0.03], X_AXIS, None, 500),
+    ("LeftFoot", "LowerLeftLeg", [-0.10, 0.045, -0.03], ("box", [0.12, 0.08, 0.26]), 3.0, ("roundedBox", [0.13, 0.09, 0.27]), "shoe", [-0.10, 0.09, -0.03], X_AXIS, None, 500),
 ]
 HANDS = [
-    ("RightHand", "LowerRightArm", [0.84, 1.54, 0], 0.06, 0.5, [0.79, 1.54, 0]),
-    ("LeftHand", "LowerLeftArm", [-0.84, 1.54, 0], 0.06, 0.5, [-0.79, 1.54, 0]),
+    ("RightHand", "LowerRightArm", [0.84, 1.54, 0], 0.06, 0.8, [0.79, 1.54, 0]),
+    ("LeftHand", "LowerLeftArm", [-0.84, 1.54, 0], 0.06, 0.8, [-0.79, 1.54, 0]),
 ]
+# The engine caps angular speed at 7 rad/s by default; a punching arm spins faster than that,
+# and capping it after the solver pulls the joints apart for a few steps.
+MAX_ANGULAR_SPEED = 50
+
 IMPACT_PARTS = {"Root", "Body", "Head", "UpperRightArm", "UpperLeftArm", "UpperRightLeg", "UpperLeftLeg"}
 
 
@@ -63,8 +67,13 @@ def drive(spring):
     return {"positionSpring": spring, "positionDamper": 0, "maximumForce": "Infinity"}
 
 
-def collider(spec):
+FOOT_FORWARD = 0.05
+
+
+def collider(spec, part=""):
     kind = spec[0]
+    if kind == "box" and part.endswith("Foot"):
+        return {"type": "BoxCollider", "size": spec[1], "center": [0, 0, FOOT_FORWARD], "friction": 0.9}
     if kind == "box":
         return {"type": "BoxCollider", "size": spec[1], "friction": 0.8}
     if kind == "sphere":
@@ -73,8 +82,11 @@ def collider(spec):
             "friction": 0.8}
 
 
-def mesh(spec):
+def mesh(spec, part=""):
     kind = spec[0]
+    if kind == "roundedBox" and part.endswith("Foot"):
+        return {"parts": [{"mesh": {"primitive": "roundedBox", "size": spec[1], "radius": 0.03},
+                           "position": [0, 0, FOOT_FORWARD]}]}
     if kind == "roundedBox":
         return {"primitive": "roundedBox", "size": spec[1], "radius": 0.05}
     if kind == "sphere":
@@ -109,10 +121,10 @@ def build(layer, shirt, use_controls, name, jump_force=None):
         if rest is not None:
             joint["targetRotation"] = rest
         components = [
-            {"type": "Rigidbody", "mass": mass},
-            collider(col),
+            {"type": "Rigidbody", "mass": mass, "maxAngularVelocity": MAX_ANGULAR_SPEED},
+            collider(col, part),
             joint,
-            {"type": "MeshRenderer", "mesh": mesh(msh), "materials": [{"color": materials[mat]}]},
+            {"type": "MeshRenderer", "mesh": mesh(msh, part), "materials": [{"color": materials[mat]}]},
         ]
         if part in IMPACT_PARTS:
             components.append({"type": "ImpactContact", "Wob_Player": "."})
@@ -128,7 +140,7 @@ def build(layer, shirt, use_controls, name, jump_force=None):
         nodes[hand] = {
             "name": hand, "layer": layer, "position": sub(centre, centres[parent]),
             "components": [
-                {"type": "Rigidbody", "mass": mass},
+                {"type": "Rigidbody", "mass": mass, "maxAngularVelocity": MAX_ANGULAR_SPEED},
                 {"type": "SphereCollider", "radius": radius, "friction": 1.0},
                 {"type": "ConfigurableJoint", "connectedBody": paths[parent], "anchor": sub(anchor, centre),
                  "xMotion": "Locked", "yMotion": "Locked", "zMotion": "Locked",
