@@ -181,4 +181,8 @@ def write(fileName, prefab):
 if __name__ == "__main__":
     os.makedirs(ROOT, exist_ok=True)
     write("ragdoll.json", build("Player_1", [0.86, 0.24, 0.20, 1], True, "Player"))
+    # Characters without input each get a layer of their own, so an out-of-bounds volume
+    # that watches one of them is not set off by another.
     write("ragdoll_npc.json", build("Player_2", [0.20, 0.55, 0.80, 1], False, "Npc", jump_force=5))
+    write("ragdoll_npc2.json", build("Player_3", [0.25, 0.70, 0.35, 1], False, "Npc", jump_force=5))
+    write("ragdoll_npc3.json", build("Player_4", [0.85, 0.70, 0.20, 1], False, "Npc", jump_force=5))

@@ -24,13 +24,14 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/system/Application.h"
 #include "platform/system/RecordingUrlOpener.h"
+#include "platform/ui/UISystem.h"
 
 namespace tumble {
 
 namespace {
 
 // Until the menu exists, the richest scene there is.
-constexpr const char* kDefaultScene = "sample";
+constexpr const char* kDefaultScene = "arena";
 constexpr float kDefaultHeadlessSeconds = 10.0f;
 
 }  // namespace
@@ -96,6 +97,7 @@ int Game::StepFrame(float deltaTime) {
   // Scripted events are due by the time this frame will show.
   if (script_) script_->Apply(Time::time + deltaTime);
   Input::Update(deltaTime);
+  runner_->scene().System<UISystem>().ProcessPointers();
   const int steps = runner_->Frame(deltaTime);
   if (DebugDraw::enabled) runner_->scene().RunDrawGizmos();
   ++frames_;
