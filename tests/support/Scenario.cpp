@@ -82,6 +82,12 @@ void Scenario::SetField(const std::string& path, const std::string& type, const 
   if (f == nullptr) throw std::runtime_error(type + " has no field " + field);
   LoadContext ctx(scene(), TUMBLE_SOURCE_DIR "/assets");
   f->set(c, v, ctx);
+  // References name objects by their path from the scene roots, as in a scene file.
+  for (const auto& pending : ctx.pending()) {
+    GameObject* target = scene().Find(pending.path);
+    if (target == nullptr) throw std::runtime_error("no object at '" + pending.path + "'");
+    pending.resolve(target);
+  }
 }
 
 bool Scenario::AllFinite() {
