@@ -35,7 +35,9 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
       Collider* c1 = CollisionObjectOwner::ColliderOf(o1, p.m_index1);
       if (c0 == nullptr || c1 == nullptr) continue;
       const bool trigger = c0->builtTrigger_ || c1->builtTrigger_;
-      if (p.getDistance() > (trigger ? 0.0f : kTouchDistance)) continue;
+      // Bullet stops a fast body at a contact still a little apart: the impulse says they met.
+      const bool touching = trigger ? p.getDistance() <= 0 : p.getDistance() < kTouchDistance || p.m_appliedImpulse > 0;
+      if (!touching) continue;
       if (!trigger && !Moves(c0->body_) && !Moves(c1->body_)) continue;
 
       // Bullet's normal points from body 1 to body 0; a pair is kept with a < b.

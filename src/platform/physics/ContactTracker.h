@@ -25,7 +25,7 @@ class Rigidbody;
 // either side. A collider that is disabled or destroyed leaves without an exit event.
 class ContactTracker {
  public:
-  // Solid colliders touch while a contact point is closer than this; triggers need overlap.
+  // Solid colliders touch while a contact point is closer than this or pushes; triggers need overlap.
   static constexpr float kTouchDistance = 0.01f;
 
   void Collect(btDispatcher& dispatcher);

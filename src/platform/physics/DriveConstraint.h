@@ -3,7 +3,6 @@
 #include <array>
 
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
-#include <LinearMath/btMatrix3x3.h>
 #include <LinearMath/btQuaternion.h>
 #include <LinearMath/btTransform.h>
 
@@ -21,7 +20,9 @@ namespace tumble {
 // 50 Hz. Here each drive row is a soft constraint (ERP = h·k/(h·k+c), CFM = 1/(h·k+c)), which is
 // an implicit spring and stable for any stiffness; only where the spring is too weak for
 // Bullet's solver to converge on the soft row is it written as an explicit impulse, which is
-// stable exactly there. The drive impulse per step is bounded by maximumForce · h.
+// stable there. With damper 0 the ERP is 1: a stiff drive closes its error in about one step
+// unless a speed cap or its maximum force holds it back. The drive impulse per step is bounded
+// by maximumForce · h about each joint axis.
 //
 // Angles for limits and locks are measured from the start pose, in joint space (twist about
 // joint X, swing about Y and Z). A Limited axis costs two inequality rows, a Locked one an

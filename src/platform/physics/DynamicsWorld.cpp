@@ -19,4 +19,6 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
   btDiscreteDynamicsWorld::integrateTransforms(timeStep);
 }
 
+void DynamicsWorld::saveKinematicState(btScalar) {}
+
 }  // namespace tumble

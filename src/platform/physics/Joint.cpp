@@ -115,6 +115,12 @@ bool Joint::Build(PhysicsWorld& world) {
   constraint_->setJointFeedback(feedback_.get());
   constraint_->enableFeedback(true);
   world.bulletWorld().addConstraint(constraint_.get(), !enableCollision);
+  if (!enableCollision) {
+    // Bullet stops colliding the two from now on but keeps the contacts they already have,
+    // which would go on pushing them apart against the joint.
+    btDiscreteDynamicsWorld& bullet = world.bulletWorld();
+    bullet.getPairCache()->cleanProxyFromPairs(b->body_->getBroadphaseHandle(), bullet.getDispatcher());
+  }
   builtA_ = a;
   builtB_ = b;
   b->joints_.push_back(this);

@@ -374,12 +374,21 @@ void Rigidbody::PrepareStep(float h) {
     const Vector3 p = hasMovePosition_ ? movePosition_ : position();
     const Quaternion r = hasMoveRotation_ ? moveRotation_ : rotation();
     if (appliedKinematic_) {
-      // Only the pose: Bullet takes the kinematic body's velocity from the move.
-      body_->setWorldTransform(ToBullet(p + r * centerOfMass_, r));
+      // It moves there during the step; WriteBack puts it at the target.
+      kinematicTargetCenter_ = p + r * centerOfMass_;
+      kinematicTargetRotation_ = r;
+      btVector3 v;
+      btVector3 w;
+      btTransformUtil::calculateVelocity(body_->getWorldTransform(), ToBullet(kinematicTargetCenter_, r), h, v, w);
+      body_->setLinearVelocity(v);
+      body_->setAngularVelocity(w);
     } else {
       Teleport(p, r, true);
     }
     hasMovePosition_ = hasMoveRotation_ = false;
+  } else if (appliedKinematic_) {
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
   }
 
   ApplyAccumulated(h);
@@ -407,7 +416,13 @@ void Rigidbody::ApplyAccumulated(float h) {
 }
 
 void Rigidbody::WriteBack() {
-  if (appliedKinematic_ && !movedThisStep_) return;
+  if (appliedKinematic_) {
+    if (!movedThisStep_) return;
+    const btTransform target = ToBullet(kinematicTargetCenter_, kinematicTargetRotation_);
+    body_->setWorldTransform(target);
+    body_->setInterpolationWorldTransform(target);
+    world_->bulletWorld().updateSingleAabb(body_.get());
+  }
   const btTransform& pose = body_->getWorldTransform();
   const Quaternion r = FromBullet(pose.getRotation());
   const Vector3 p = FromBullet(pose.getOrigin()) - r * centerOfMass_;

@@ -134,6 +134,8 @@ class Rigidbody : public Component {
   bool movedThisStep_ = false;
   Vector3 movePosition_;
   Quaternion moveRotation_;
+  Vector3 kinematicTargetCenter_;  // where a moved kinematic body's centre of mass ends the step
+  Quaternion kinematicTargetRotation_;
 };
 
 }  // namespace tumble

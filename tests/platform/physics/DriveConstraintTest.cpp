@@ -62,7 +62,8 @@ DriveConstraint* AnchorToWorld(RawWorld& w, btRigidBody& b, const btQuaternion& 
                                const DriveConstraint::LinearMotions& linear = DriveConstraint::kAllLocked) {
   const btTransform frameInB(jointToB, anchorInB);
   const btTransform frameInA = b.getCenterOfMassTransform() * frameInB;
-  return w.AddConstraint(std::make_unique<DriveConstraint>(btTypedConstraint::getFixedBody(), b, frameInA, frameInB, linear));
+  return w.AddConstraint(
+      std::make_unique<DriveConstraint>(btTypedConstraint::getFixedBody(), b, frameInA, frameInB, linear));
 }
 
 DriveConstraint* Connect(RawWorld& w, btRigidBody& a, btRigidBody& b, const btQuaternion& jointToB,
@@ -492,6 +493,38 @@ TEST_P(AngularLimits, StopAtTheLimitAndHoldTheLock) {
 INSTANTIATE_TEST_SUITE_P(Pushes, AngularLimits,
                          ::testing::Values(LimitCase{{20, 0, 0}, 30, 0}, LimitCase{{-20, 0, 0}, -20, 0},
                                            LimitCase{{0, 20, 0}, 0, 15}, LimitCase{{0, -20, 0}, 0, -10}));
+
+// Everything locked (a fixed joint): a box on a tilted box that lands on an edge and tips
+// over keeps its place and turn relative to it.
+TEST(DriveConstraintLimits, AllLockedHoldsTheRelativePoseThroughALanding) {
+  RawWorld w;
+  w.AddGround();
+  const btQuaternion tilt = AxisAngle({0, 0, 1}, 10);
+  btRigidBody* base = AddBox(w, 1, {0.5f, 0.5f, 0.5f}, tilt, {5, 0.5f, 0});
+  btRigidBody* top = AddBox(w, 1, {0.25f, 0.5f, 0.25f}, btQuaternion::getIdentity(), {5.2f, 1.5f, 0.3f});
+  DriveConstraint::AngularLimits locked;
+  locked.twist.motion = locked.swingY.motion = locked.swingZ.motion = DriveConstraint::AngularMotion::Locked;
+  const btTransform frameInB = btTransform::getIdentity();
+  const btTransform frameInA = base->getCenterOfMassTransform().inverse() * top->getCenterOfMassTransform() * frameInB;
+  w.AddConstraint(
+      std::make_unique<DriveConstraint>(*base, *top, frameInA, frameInB, DriveConstraint::kAllLocked, locked));
+  const btQuaternion turn = Rotation(*base).inverse() * Rotation(*top);
+  const auto offset = [&] {
+    return quatRotate(Rotation(*base).inverse(), top->getCenterOfMassPosition() - base->getCenterOfMassPosition());
+  };
+  const btVector3 startOffset = offset();
+
+  btScalar maxTurnDrift = 0, maxOffsetDrift = 0;
+  for (int i = 0; i < 3 * kStepsPerSecond; ++i) {
+    w.Step();
+    maxTurnDrift = std::max(maxTurnDrift, DegreesBetween(Rotation(*base).inverse() * Rotation(*top), turn));
+    maxOffsetDrift = std::max(maxOffsetDrift, (offset() - startOffset).length());
+  }
+  EXPECT_GT(DegreesBetween(Rotation(*base), tilt), 5) << "the pair did not tip";
+  EXPECT_LT(maxTurnDrift, 0.5);
+  EXPECT_LT(maxOffsetDrift, 0.02);   // during the landing
+  EXPECT_LT((offset() - startOffset).length(), 0.005);  // at rest
+}
 
 TEST(DriveConstraint, SanitisesDriveValues) {
   RawWorld w;

@@ -1,5 +1,6 @@
 // ConfigurableJoint and FixedJoint through the engine: drive targets, readback, limits, breaking.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -130,11 +131,17 @@ TEST_F(PhysicsJoint, MaximumForceBoundsTheDrive) {
   for (Rigidbody* b : {&weak, &strong}) {
     ConfigurableJoint& j = WorldDriven(*b, 5000, 50);
     j.anchor = {0, 0, -0.5f};
-    j.angularYZDrive.maximumForce = b == &weak ? 2.0f : 20.0f;
+    j.angularXDrive.maximumForce = j.angularYZDrive.maximumForce = b == &weak ? 2.0f : 20.0f;
   }
-  StepSeconds(2);
-  EXPECT_LT(Quaternion::Angle(strong.transform().rotation(), Quaternion::Identity()), 1.0f);
-  EXPECT_GT(Quaternion::Angle(weak.transform().rotation(), Quaternion::Identity()), 30.0f);
+  float weakMax = 0;
+  float strongMax = 0;
+  for (int i = 0; i < 2 * kStepsPerSecond; ++i) {
+    Step();
+    weakMax = std::max(weakMax, Quaternion::Angle(weak.transform().rotation(), Quaternion::Identity()));
+    strongMax = std::max(strongMax, Quaternion::Angle(strong.transform().rotation(), Quaternion::Identity()));
+  }
+  EXPECT_LT(strongMax, 1.0f);
+  EXPECT_GT(weakMax, 60.0f) << "2 N·m held what takes 4.9";
 }
 
 struct LimitCase {
@@ -171,13 +178,15 @@ TEST_F(PhysicsJoint, FixedJointHoldsInPlaceAndToAnotherBody) {
   Rigidbody& base = Box("Base", {5, 0.5f, 0});
   Rigidbody& top = Box("Top", {5.2f, 1.5f, 0.3f}, {0.5f, 1, 0.5f});
   top.gameObject().AddComponent<FixedJoint>()->connectedBody = &base;
-  base.transform().SetRotation(Quaternion::Euler(0, 0, 10));  // topples before it lands
+  base.transform().SetRotation(Quaternion::Euler(0, 0, 10));  // lands on an edge and tips over
   const Vector3 offset = Quaternion::Inverse(base.transform().rotation()) * (top.position() - base.position());
+  const Quaternion turn = Quaternion::Inverse(base.transform().rotation()) * top.transform().rotation();
   StepSeconds(3);
   EXPECT_LT(Vector3::Distance(hung.position(), {0, 3, 0}), 0.005f);
+  EXPECT_GT(Quaternion::Angle(base.rotation(), Quaternion::Euler(0, 0, 10)), 5.0f) << "the pair did not move";
   const Vector3 now = Quaternion::Inverse(base.rotation()) * (top.position() - base.position());
   EXPECT_LT(Vector3::Distance(now, offset), 0.01f);
-  EXPECT_LT(Quaternion::Angle(base.rotation(), top.rotation()), 0.5f);
+  EXPECT_LT(Quaternion::Angle(Quaternion::Inverse(base.rotation()) * top.rotation(), turn), 0.5f);
 }
 
 TEST_F(PhysicsJoint, FixedJointAddedAtRunTimeHoldsToAMovingHand) {
@@ -193,7 +202,7 @@ TEST_F(PhysicsJoint, FixedJointAddedAtRunTimeHoldsToAMovingHand) {
     Step();
   }
   EXPECT_NEAR(hand.position().x, 1, 1e-3f);
-  EXPECT_LT(Vector3::Distance(crate.position() - hand.position(), offset), 0.02f);
+  EXPECT_LT(Vector3::Distance(crate.position() - hand.position(), offset), 0.005f);
   EXPECT_EQ(crate.GetComponent<FixedJoint>(), grip);
 }
 

@@ -5,7 +5,7 @@
 
 namespace tumble::test {
 
-// btDiscreteDynamicsWorld with two changes the engine's world wants as well:
+// btDiscreteDynamicsWorld with three changes the engine's world wants as well:
 //
 // - Each body's angular speed is capped between the solver and the integration, as a maximum
 //   angular velocity does in PhysX. A cap applied after the step would let one step turn a
@@ -58,7 +58,9 @@ class RawDynamicsWorld : public btDiscreteDynamicsWorld {
 
   void solveConstraints(btContactSolverInfo& info) override {
     // Island ids rarely change between steps, so last step's order usually still holds.
-    const auto byIsland = [](const btTypedConstraint* a, const btTypedConstraint* b) { return IslandOf(a) < IslandOf(b); };
+    const auto byIsland = [](const btTypedConstraint* a, const btTypedConstraint* b) {
+      return IslandOf(a) < IslandOf(b);
+    };
     if (m_sortedConstraints.size() != m_constraints.size()) {
       m_sortedConstraints.resize(m_constraints.size());
       for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];

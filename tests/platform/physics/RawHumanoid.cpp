@@ -10,6 +10,8 @@ namespace tumble::test {
 namespace {
 
 using Shape = PartSpec::Shape;
+constexpr Shape kBox = Shape::Box;
+constexpr Shape kCapsule = Shape::Capsule;
 
 constexpr int kWorld = -1;
 const btVector3 kUp(0, 1, 0);
@@ -26,7 +28,7 @@ btMatrix3x3 JointBasis(const btVector3& axis, const btVector3& secondary) {
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const PartSpec& s) {
-  if (s.shape == Shape::Box) return std::make_unique<btBoxShape>(s.size);
+  if (s.shape == kBox) return std::make_unique<btBoxShape>(s.size);
   return std::make_unique<btCapsuleShape>(s.size.x(), s.size.y());
 }
 
@@ -38,19 +40,19 @@ std::unique_ptr<btCollisionShape> MakeShape(const PartSpec& s) {
 // (joint X along it) and bend about world x (joint Y).
 const std::array<PartSpec, kPartCount>& HumanoidSpecs() {
   static const std::array<PartSpec, kPartCount> specs{{
-      {"Root", kWorld, Shape::Box, {0.15f, 0.08f, 0.10f}, 6, {0, 1.10f, 0}, {0, 1.10f, 0}, kRight, kUp},
-      {"Body", 0, Shape::Box, {0.17f, 0.20f, 0.10f}, 9, {0, 1.40f, 0}, {0, 1.19f, 0}, kUp, kRight},
-      {"Head", 1, Shape::Capsule, {0.10f, 0.06f, 0}, 3, {0, 1.79f, 0}, {0, 1.63f, 0}, kUp, kRight},
-      {"UpperRightArm", 1, Shape::Capsule, {0.045f, 0.23f, 0}, 1.5f, {0.26f, 1.38f, 0}, {0.26f, 1.555f, 0}, kDown, kRight},
-      {"LowerRightArm", 3, Shape::Capsule, {0.04f, 0.22f, 0}, 1, {0.26f, 1.04f, 0}, {0.26f, 1.205f, 0}, kDown, kRight},
-      {"UpperLeftArm", 1, Shape::Capsule, {0.045f, 0.23f, 0}, 1.5f, {-0.26f, 1.38f, 0}, {-0.26f, 1.555f, 0}, kDown, kRight},
-      {"LowerLeftArm", 5, Shape::Capsule, {0.04f, 0.22f, 0}, 1, {-0.26f, 1.04f, 0}, {-0.26f, 1.205f, 0}, kDown, kRight},
-      {"UpperRightLeg", 0, Shape::Capsule, {0.06f, 0.30f, 0}, 3, {0.10f, 0.77f, 0}, {0.10f, 1.00f, 0}, kDown, kRight},
-      {"LowerRightLeg", 7, Shape::Capsule, {0.05f, 0.32f, 0}, 2, {0.10f, 0.31f, 0}, {0.10f, 0.54f, 0}, kDown, kRight},
-      {"UpperLeftLeg", 0, Shape::Capsule, {0.06f, 0.30f, 0}, 3, {-0.10f, 0.77f, 0}, {-0.10f, 1.00f, 0}, kDown, kRight},
-      {"LowerLeftLeg", 9, Shape::Capsule, {0.05f, 0.32f, 0}, 2, {-0.10f, 0.31f, 0}, {-0.10f, 0.54f, 0}, kDown, kRight},
-      {"RightFoot", 8, Shape::Box, {0.06f, 0.04f, 0.12f}, 3, {0.10f, 0.04f, 0.04f}, {0.10f, 0.09f, 0}, kForward, kRight},
-      {"LeftFoot", 10, Shape::Box, {0.06f, 0.04f, 0.12f}, 3, {-0.10f, 0.04f, 0.04f}, {-0.10f, 0.09f, 0}, kForward, kRight},
+      {"Root", kWorld, kBox, {0.15f, 0.08f, 0.10f}, 6, {0, 1.10f, 0}, {0, 1.10f, 0}, kRight, kUp},
+      {"Body", 0, kBox, {0.17f, 0.20f, 0.10f}, 9, {0, 1.40f, 0}, {0, 1.19f, 0}, kUp, kRight},
+      {"Head", 1, kCapsule, {0.10f, 0.06f, 0}, 3, {0, 1.79f, 0}, {0, 1.63f, 0}, kUp, kRight},
+      {"UpperRightArm", 1, kCapsule, {0.045f, 0.23f, 0}, 1.5f, {0.26f, 1.38f, 0}, {0.26f, 1.555f, 0}, kDown, kRight},
+      {"LowerRightArm", 3, kCapsule, {0.04f, 0.22f, 0}, 1, {0.26f, 1.04f, 0}, {0.26f, 1.205f, 0}, kDown, kRight},
+      {"UpperLeftArm", 1, kCapsule, {0.045f, 0.23f, 0}, 1.5f, {-0.26f, 1.38f, 0}, {-0.26f, 1.555f, 0}, kDown, kRight},
+      {"LowerLeftArm", 5, kCapsule, {0.04f, 0.22f, 0}, 1, {-0.26f, 1.04f, 0}, {-0.26f, 1.205f, 0}, kDown, kRight},
+      {"UpperRightLeg", 0, kCapsule, {0.06f, 0.30f, 0}, 3, {0.10f, 0.77f, 0}, {0.10f, 1.00f, 0}, kDown, kRight},
+      {"LowerRightLeg", 7, kCapsule, {0.05f, 0.32f, 0}, 2, {0.10f, 0.31f, 0}, {0.10f, 0.54f, 0}, kDown, kRight},
+      {"UpperLeftLeg", 0, kCapsule, {0.06f, 0.30f, 0}, 3, {-0.10f, 0.77f, 0}, {-0.10f, 1.00f, 0}, kDown, kRight},
+      {"LowerLeftLeg", 9, kCapsule, {0.05f, 0.32f, 0}, 2, {-0.10f, 0.31f, 0}, {-0.10f, 0.54f, 0}, kDown, kRight},
+      {"RightFoot", 8, kBox, {0.06f, 0.04f, 0.12f}, 3, {0.10f, 0.04f, 0.04f}, {0.10f, 0.09f, 0}, kForward, kRight},
+      {"LeftFoot", 10, kBox, {0.06f, 0.04f, 0.12f}, 3, {-0.10f, 0.04f, 0.04f}, {-0.10f, 0.09f, 0}, kForward, kRight},
   }};
   return specs;
 }
