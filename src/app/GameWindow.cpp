@@ -17,6 +17,8 @@
 #include "platform/render/Inspector.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UIRenderer.h"
 
 namespace tumble {
 
@@ -37,6 +39,7 @@ int Game::RunWindowed() {
   rendererSettings.textureRoot = assetRoot_;
   GlRenderer renderer(*window, rendererSettings);
   SceneRenderer sceneRenderer(*window, renderer);
+  UIRenderer uiRenderer(*window, renderer);
   Inspector inspector(*window);
   inspector.SetVisible(options_.inspector);
 
@@ -71,10 +74,12 @@ int Game::RunWindowed() {
     last = now;
     // Screenshots step at the fixed frame length so they show the same moment every run.
     const float dt = screenshot ? options_.frameDt : std::clamp(measured, 0.0001f, 0.25f);
+    Canvas::SetScreenSize(window->Size().width, window->Size().height);
     const int steps = StepFrame(dt);
     inspector.RecordFrame(measured, steps);
 
     sceneRenderer.Render(runner_->scene());
+    uiRenderer.Draw(runner_->scene());
     inspector.Draw(runner_->scene());
     renderer.Flush2D();
 

@@ -10,6 +10,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
+#include "platform/ui/UiTypes.h"
 #include "sample/Blinker.h"
 #include "sample/DebugMarkers.h"
 #include "sample/Hopper.h"
@@ -32,6 +33,7 @@ void RegisterAllTypes() {
   r.Register<Light>("Light");
   r.Register<MeshRenderer>("MeshRenderer");
   r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+  RegisterUiTypes();
 
   r.Register<WobController>("WobController");
   r.Register<FeetContact>("FeetContact");

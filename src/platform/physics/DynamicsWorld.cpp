@@ -5,6 +5,85 @@
 
 namespace tumble {
 
+void DynamicsWorld::addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies) {
+  btDiscreteDynamicsWorld::addConstraint(constraint, disableCollisionsBetweenLinkedBodies);
+  sorted_.clear();
+}
+
+void DynamicsWorld::removeConstraint(btTypedConstraint* constraint) {
+  btDiscreteDynamicsWorld::removeConstraint(constraint);
+  sorted_.clear();
+}
+
+void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                 const btDispatcherInfo& info) {
+  if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
+                            pair.m_pProxy1->m_aabbMax)) {
+    // Apart: the narrow phase would have dropped these points too.
+    if (pair.m_algorithm != nullptr) {
+      btManifoldArray manifolds;
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* b = m_nonStaticRigidBodies[i];
+    if (b->isStaticOrKinematicObject()) continue;
+    b->applyDamping(timeStep);  // velocities themselves change in the solver
+    b->setInterpolationWorldTransform(b->getWorldTransform());
+  }
+}
+
+int DynamicsWorld::IslandOf(const btTypedConstraint* c) {
+  const int a = c->getRigidBodyA().getIslandTag();
+  return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+}
+
+void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
+  const auto byIsland = [](const btTypedConstraint* a, const btTypedConstraint* b) { return IslandOf(a) < IslandOf(b); };
+  if (sorted_.size() != m_constraints.size()) {
+    sorted_.resize(m_constraints.size());
+    for (int i = 0; i < m_constraints.size(); ++i) sorted_[i] = m_constraints[i];
+  }
+  // Island ids rarely change between steps, so last step's order mostly still holds.
+  bool ordered = true;
+  for (int i = 1; i < sorted_.size() && ordered; ++i) ordered = !byIsland(sorted_[i], sorted_[i - 1]);
+  if (!ordered) sorted_.quickSort(byIsland);
+
+  islands_.Start(*this, solverInfo);
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
+  m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+}
+
+void DynamicsWorld::IslandSolver::Start(DynamicsWorld& world, btContactSolverInfo& info) {
+  world_ = &world;
+  info_ = &info;
+  next_ = 0;
+}
+
+void DynamicsWorld::IslandSolver::processIsland(btCollisionObject** bodies, int numBodies,
+                                                btPersistentManifold** manifolds, int numManifolds, int islandId) {
+  btAlignedObjectArray<btTypedConstraint*>& sorted = world_->sorted_;
+  const int count = sorted.size();
+  int first = 0;
+  int n = count;
+  if (islandId >= 0) {  // -1: the islands were not split, everything comes at once
+    while (next_ < count && IslandOf(sorted[next_]) < islandId) ++next_;
+    first = next_;
+    while (next_ < count && IslandOf(sorted[next_]) == islandId) ++next_;
+    n = next_ - first;
+  }
+  // Also with no constraints: the solver applies gravity and forces to the island's bodies.
+  world_->m_constraintSolver->solveGroup(bodies, numBodies, manifolds, numManifolds, n > 0 ? &sorted[first] : nullptr,
+                                         n, *info_, world_->m_debugDrawer, world_->getDispatcher());
+}
+
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* b = m_nonStaticRigidBodies[i];

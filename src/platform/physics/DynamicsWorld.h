@@ -1,6 +1,7 @@
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 namespace tumble {
 
@@ -12,13 +13,48 @@ namespace tumble {
 //   the step (the engine moves them to their target after it), so what they push or hold
 //   moves with them in the same step. Bullet would put them at the target first and take
 //   the velocity from the jump, which leaves a held body a step behind.
+// - islands are solved one at a time, each handed its own constraints from one walk over
+//   the constraints sorted by island. Bullet searches all constraints for each island's
+//   first one (quadratic in ragdolls) and batches islands into groups too large for the cache.
+// - no predicted transforms before the solver: Bullet integrates every body an extra time to
+//   sweep its bounds for continuous collision, which the engine does not use.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  void addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies = false) override;
+  void removeConstraint(btTypedConstraint* constraint) override;
+
+  // For the dispatcher: runs a pair's narrow phase only while the bodies' exact bounds (which
+  // include the contact threshold) overlap. The broadphase keeps a pair while its loosened
+  // bounds overlap, so neighbouring ragdoll parts would run GJK every step for nothing.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
  protected:
+  void predictUnconstraintMotion(btScalar timeStep) override;
+  void solveConstraints(btContactSolverInfo& solverInfo) override;
   void integrateTransforms(btScalar timeStep) override;
   void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  static int IslandOf(const btTypedConstraint* c);
+
+  // Hands each island the run of sorted constraints that belongs to it. Islands come in
+  // increasing id, the order the constraints are sorted in, so one cursor walks them once.
+  class IslandSolver : public btSimulationIslandManager::IslandCallback {
+   public:
+    void Start(DynamicsWorld& world, btContactSolverInfo& info);
+    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                       int numManifolds, int islandId) override;
+
+   private:
+    DynamicsWorld* world_ = nullptr;
+    btContactSolverInfo* info_ = nullptr;
+    int next_ = 0;
+  };
+
+  btAlignedObjectArray<btTypedConstraint*> sorted_;
+  IslandSolver islands_;
 };
 
 }  // namespace tumble

@@ -69,6 +69,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
                                                    configuration_.get())),
       filter_(std::make_unique<LayerCollisionFilter>()),
       contacts_(std::make_unique<ContactTracker>()) {
+  dispatcher_->setNearCallback(DynamicsWorld::NearCallback);
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   // Static colliders update their bounds themselves when they move.
   world_->setForceUpdateAllAabbs(false);

@@ -1,0 +1,75 @@
+#include "platform/ui/Sprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/reflect/FieldCodec.h"
+
+namespace tumble {
+
+namespace {
+
+constexpr int kShapeSize = 128;
+
+// Coverage of a band between two radii (in pixels from the centre), a pixel wide at each
+// edge so shapes stay smooth when scaled.
+RgbaImage Band(float inner, float outer) {
+  RgbaImage img(kShapeSize, kShapeSize);
+  const float centre = kShapeSize * 0.5f;
+  for (int y = 0; y < kShapeSize; ++y) {
+    for (int x = 0; x < kShapeSize; ++x) {
+      const float d = std::hypot(x + 0.5f - centre, y + 0.5f - centre);
+      const float outside = std::clamp(outer - d + 0.5f, 0.0f, 1.0f);
+      const float inside = inner > 0.0f ? std::clamp(d - inner + 0.5f, 0.0f, 1.0f) : 1.0f;
+      std::uint8_t* p = img.Pixel(x, y);
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<std::uint8_t>(std::lround(outside * inside * 255.0f));
+    }
+  }
+  return img;
+}
+
+std::shared_ptr<Sprite> MakeShape(const char* name, float inner) {
+  auto s = std::make_shared<Sprite>();
+  s->image = Band(inner, kShapeSize * 0.5f - 1.0f);
+  s->name = name;
+  return s;
+}
+
+}  // namespace
+
+std::shared_ptr<Sprite> Sprite::Circle() {
+  static const std::shared_ptr<Sprite> shape = MakeShape("@circle", 0.0f);
+  return shape;
+}
+
+std::shared_ptr<Sprite> Sprite::Ring() {
+  static const std::shared_ptr<Sprite> shape = MakeShape("@ring", kShapeSize * 0.5f - 9.0f);
+  return shape;
+}
+
+std::shared_ptr<Sprite> Sprite::FromSceneData(const nlohmann::json& data, LoadContext& context) {
+  if (!data.is_string()) {
+    throw FieldError("expected a sprite: an image path under assets or \"@circle\" / \"@ring\", got " +
+                     codec_detail::KindOf(data));
+  }
+  const std::string text = data.get<std::string>();
+  if (text == "@circle") return Circle();
+  if (text == "@ring") return Ring();
+  if (!text.empty() && text[0] == '@') throw FieldError("expected the shape \"@circle\" or \"@ring\", got \"" + text + "\"");
+  const std::string path = context.AssetPath(text);
+  static std::map<std::string, std::weak_ptr<Sprite>> loaded;
+  std::weak_ptr<Sprite>& cached = loaded[path];
+  if (std::shared_ptr<Sprite> existing = cached.lock()) return existing;
+  std::string error;
+  std::optional<RgbaImage> image = RgbaImage::Load(path, &error);
+  if (!image) throw FieldError("cannot read the image " + text + (error.empty() ? "" : ": " + error));
+  auto sprite = std::make_shared<Sprite>();
+  sprite->image = std::move(*image);
+  sprite->name = text;
+  cached = sprite;
+  return sprite;
+}
+
+}  // namespace tumble

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/render/RgbaImage.h"
+
+namespace tumble {
+
+class LoadContext;
+
+// The picture an Image shows, stretched over its rectangle and tinted by its colour.
+// Scene data names an image file under assets/ ("textures/knob.png", one shared sprite
+// per file) or a shape made in code: "@circle" (a disc) or "@ring" (its outline). Shapes
+// are white so the image colour decides theirs.
+class Sprite {
+ public:
+  RgbaImage image;
+  // The scene-data name it came from.
+  std::string name;
+
+  static std::shared_ptr<Sprite> Circle();
+  static std::shared_ptr<Sprite> Ring();
+
+  // Throws FieldError saying what was expected.
+  static std::shared_ptr<Sprite> FromSceneData(const nlohmann::json& data, LoadContext& context);
+  std::string SceneDataName() const { return name; }
+};
+
+}  // namespace tumble

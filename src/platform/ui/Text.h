@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "platform/reflect/TypeBuilder.h"
+#include "platform/render/RgbaImage.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/TextAnchor.h"
+
+namespace tumble {
+
+// A label: UTF-8 text (Cyrillic included) in DejaVu Sans, fontSize in canvas units,
+// placed in its rectangle by alignment. With wrap, lines break between words at the
+// rectangle's width; without, text runs past the rectangle's sides as aligned. Labels
+// usually want raycastTarget off.
+class Text : public Graphic {
+ public:
+  std::string text;
+  int fontSize = 24;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool wrap = false;
+  bool bold = false;
+
+  // The text as white pixels at its size on screen, coverage in alpha. Rasterised again
+  // only when the text, the size on screen, the style or (when wrapping) the
+  // rectangle's width has changed since the last call.
+  const RgbaImage& Rasterized();
+  // Goes up by one with every rasterisation, so a renderer knows its texture is stale.
+  int revision() const { return revision_; }
+  // Where Rasterized() sits on screen: aligned in the rectangle, on whole pixels.
+  Rect2D TextRect();
+
+  static void Reflect(TypeBuilder<Text>& t);
+
+ private:
+  struct Layout {
+    std::string text;
+    int pixelSize = 0;
+    bool bold = false;
+    int wrapWidth = 0;
+    int lineAlignment = 0;
+    bool operator==(const Layout&) const = default;
+  };
+
+  Layout CurrentLayout() const;
+
+  RgbaImage raster_;
+  Layout rasterLayout_;
+  int revision_ = 0;
+};
+
+}  // namespace tumble

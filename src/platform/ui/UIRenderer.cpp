@@ -1,0 +1,84 @@
+#include "platform/ui/UIRenderer.h"
+
+#include "platform/core/Scene.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/Window.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace tumble {
+
+UIRenderer::UIRenderer(Window& window, GlRenderer& renderer) : window_(window), renderer_(renderer) {}
+
+UIRenderer::~UIRenderer() {
+  for (auto& entry : texts_) renderer_.DestroyTexture(entry.second.texture);
+  for (auto& entry : sprites_) renderer_.DestroyTexture(entry.second.texture);
+}
+
+TextureHandle UIRenderer::SpriteTextureFor(const std::shared_ptr<Sprite>& sprite) {
+  SpriteTexture& entry = sprites_[sprite.get()];
+  // A new sprite at the address of one that is gone must not get the old picture.
+  if (entry.texture && entry.owner.lock() != sprite) renderer_.DestroyTexture(entry.texture);
+  if (!entry.texture) {
+    entry.texture = renderer_.CreateTexture(sprite->image);
+    entry.owner = sprite;
+  }
+  entry.used = true;
+  return entry.texture;
+}
+
+void UIRenderer::Draw(const Scene& scene) {
+  // Layout is in window coordinates, as pointers are; the drawable may have more pixels.
+  const ScreenSize windowSize = window_.Size();
+  const ScreenSize drawable = window_.DrawableSize();
+  const float sx = windowSize.width > 0 ? static_cast<float>(drawable.width) / static_cast<float>(windowSize.width) : 1.0f;
+  const float sy = windowSize.height > 0 ? static_cast<float>(drawable.height) / static_cast<float>(windowSize.height) : 1.0f;
+  const auto toDrawable = [sx, sy](const Rect2D& r) { return Rect2D{r.x * sx, r.y * sy, r.width * sx, r.height * sy}; };
+
+  for (auto& entry : texts_) entry.second.used = false;
+  for (auto& entry : sprites_) entry.second.used = false;
+
+  for (Graphic* graphic : Canvas::CollectGraphics(scene)) {
+    const Color colour = graphic->drawColor();
+    if (auto* image = dynamic_cast<Image*>(graphic)) {
+      if (colour.a <= 0.0f) continue;
+      const TextureHandle texture = image->sprite ? SpriteTextureFor(image->sprite) : TextureHandle{};
+      renderer_.DrawQuad2D(toDrawable(image->FilledRect()), colour, texture, image->FilledUv());
+    } else if (auto* text = dynamic_cast<Text*>(graphic)) {
+      const RgbaImage& pixels = text->Rasterized();
+      const ObjectHandle h = text->handle();
+      TextTexture& entry = texts_[(static_cast<std::uint64_t>(h.slot) << 32) | h.generation];
+      entry.used = true;
+      if (pixels.width == 0 || colour.a <= 0.0f) continue;
+      if (entry.revision != text->revision()) {
+        renderer_.UpdateTexture(entry.texture, pixels.width, pixels.height, pixels.pixels.data());
+        entry.revision = text->revision();
+      }
+      renderer_.DrawQuad2D(toDrawable(text->TextRect()), colour, entry.texture);
+    }
+  }
+  renderer_.Flush2D();
+  ReleaseUnused();
+}
+
+void UIRenderer::ReleaseUnused() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.used) {
+      ++it;
+      continue;
+    }
+    renderer_.DestroyTexture(it->second.texture);
+    it = texts_.erase(it);
+  }
+  for (auto it = sprites_.begin(); it != sprites_.end();) {
+    if (it->second.used) {
+      ++it;
+      continue;
+    }
+    renderer_.DestroyTexture(it->second.texture);
+    it = sprites_.erase(it);
+  }
+}
+
+}  // namespace tumble

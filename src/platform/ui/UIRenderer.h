@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/render/TextureHandle.h"
+
+namespace tumble {
+
+class GlRenderer;
+class Scene;
+class Sprite;
+class Window;
+
+// Draws a scene's canvases over the rendered 3D view, back to front, and flushes them
+// at once so that what is drawn later (the inspector) lies on top. Keeps one texture
+// per sprite and per label, updated when a label rasterises anew and deleted when its
+// owner is gone.
+class UIRenderer {
+ public:
+  UIRenderer(Window& window, GlRenderer& renderer);
+  ~UIRenderer();
+  UIRenderer(const UIRenderer&) = delete;
+  UIRenderer& operator=(const UIRenderer&) = delete;
+
+  void Draw(const Scene& scene);
+
+ private:
+  struct TextTexture {
+    TextureHandle texture;
+    int revision = -1;
+    bool used = false;
+  };
+  struct SpriteTexture {
+    std::weak_ptr<const Sprite> owner;
+    TextureHandle texture;
+    bool used = false;
+  };
+
+  TextureHandle SpriteTextureFor(const std::shared_ptr<Sprite>& sprite);
+  void ReleaseUnused();
+
+  Window& window_;
+  GlRenderer& renderer_;
+  // By the label's handle, which a later label at the same address does not share.
+  std::unordered_map<std::uint64_t, TextTexture> texts_;
+  std::unordered_map<const Sprite*, SpriteTexture> sprites_;
+};
+
+}  // namespace tumble
