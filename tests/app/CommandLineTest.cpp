@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/CommandLine.h"
+
+namespace tumble {
+namespace {
+
+TEST(AppCommandLineTest, ParsesTheRunningOptions) {
+  const CommandLine c = CommandLine::Parse({"--headless", "--scene", "arena", "--seconds", "2", "--frame-dt", "0.02",
+                                            "--trace", "t.csv", "--watch", "A:position.y,B:active", "--watch", "C:active",
+                                            "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json"});
+  EXPECT_TRUE(c.headless);
+  EXPECT_EQ(c.scene, "arena");
+  EXPECT_FLOAT_EQ(*c.seconds, 2.0f);
+  EXPECT_FLOAT_EQ(c.frameDt, 0.02f);
+  EXPECT_EQ(c.watches, (std::vector<std::string>{"A:position.y", "B:active", "C:active"}));
+  EXPECT_EQ(c.dataDir, "d");
+  EXPECT_EQ(c.language, "ru");
+  EXPECT_EQ(c.inputFile, "i.json");
+}
+
+TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--seconds"}, "--seconds expects a value"},
+      {{"--seconds", "two"}, "--seconds expects a number"},
+      {{"--frame-dt", "0"}, "--frame-dt expects"},
+      {{"--watch", "A:active"}, "--watch needs --trace"},
+      {{"--frames", "3"}, "--frames needs --screenshot"},
+      {{"--headless", "--screenshot", "x.png"}, "cannot be combined with --headless"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CommandLine::Parse(c.args);
+      ADD_FAILURE() << c.expected;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tumble

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode;
+  std::string output;  // stdout and stderr together
+};
+
+// Runs the real program, the way tools outside the code do.
+RunResult RunTumble(const std::string& args) {
+  const std::string command = std::string("'") + TUMBLE_EXECUTABLE + "' " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, "popen failed"};
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class AppHeadlessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tumble_app_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  void Write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+
+  fs::path dir;
+};
+
+TEST_F(AppHeadlessRunTest, TracesOneRowPerPhysicsStepAndPrintsASummary) {
+  const RunResult r = RunTumble("--headless --scene sample --seconds 2 --data-dir " + Path("data") + " --trace " +
+                          Path("t.csv") + " --watch Hopper:position.y,Switch/Lamp:active,Hopper:Hopper.flips");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("tumble: scene 'sample' ran 2.00 s headless: 120 frames, 100 physics steps"),
+            std::string::npos)
+      << r.output;
+  std::ifstream csv(Path("t.csv"));
+  std::string header;
+  std::getline(csv, header);
+  EXPECT_EQ(header, "t,step,Hopper:position.y,Switch/Lamp:active,Hopper:Hopper.flips");
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(csv, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 100u);
+  EXPECT_EQ(rows.front().rfind("0.02,1,", 0), 0u) << rows.front();
+  EXPECT_EQ(rows.back().rfind("2,100,", 0), 0u) << rows.back();
+}
+
+TEST_F(AppHeadlessRunTest, BadScenesAndWatchesFailBeforeRunningWithOneClearLine) {
+  Write("syntax.json", "{\n  \"objects\": [\n    { \"name\": \"A\" ,, }\n  ]\n}\n");
+  Write("type.json", R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})");
+  Write("field.json", R"({"objects": [{"name": "A", "components": [{"type": "Spinner", "degreesPerSecond": "fast"}]}]})");
+  Write("dangling.json", R"({"objects": [{"name": "A", "components": [{"type": "Blinker", "target": "Nowhere/Lamp"}]}]})");
+  struct Case {
+    std::string args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"--scene " + Path("syntax.json"), "syntax.json:3:"},
+      {"--scene " + Path("type.json"), "type.json: /objects/0/components/0/type: unknown component type 'NoSuchThing'"},
+      {"--scene " + Path("field.json"), "field.json: /objects/0/components/0/degreesPerSecond: expected a vector"},
+      {"--scene " + Path("dangling.json"), "dangling.json: /objects/0/components/0/target: no object at path 'Nowhere/Lamp'"},
+      {"--scene no_such_scene", "no_such_scene.json: cannot open the file"},
+      {"--scene sample --trace " + Path("t.csv") + " --watch Nobody:position.y", "no object at path 'Nobody'"},
+      {"--scene sample --trace " + Path("t.csv") + " --watch Hopper:Hopper.nothing", "Hopper has no field 'nothing'"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunTumble("--headless --seconds 1 --data-dir " + Path("data") + " " + c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.output.find("ran "), std::string::npos) << "must not run: " << r.output;
+  }
+}
+
+TEST_F(AppHeadlessRunTest, TheLogFileHoldsTheRunsLogTexts) {
+  const RunResult r = RunTumble("--headless --scene sample --seconds 1.5 --data-dir " + Path("data") + " --log " + Path("log.txt"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::ifstream in(Path("log.txt"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("sample: blinker has toggled 2 times"), std::string::npos) << text.str();
+}
+
+}  // namespace
