@@ -12,11 +12,13 @@
 #include "platform/core/Time.h"
 #include "platform/input/Cursor.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputSystem.h"
 #include "platform/render/DebugDraw.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Inspector.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
+#include "platform/ui/UISystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRenderer.h"
 
@@ -66,7 +68,15 @@ int Game::RunWindowed() {
         Cursor::SetVisible(true);
       }
       if (inspector.HandleEvent(event)) continue;
+      // A left press that lands on an on-screen control belongs to the control alone.
+      if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+        const Vector2 point(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        Input::System().SetMouseCapturedByUi(runner_->scene().System<UISystem>().Raycast(point) != nullptr);
+      }
       Input::HandleSdlEvent(event);
+      if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
+        Input::System().SetMouseCapturedByUi(false);
+      }
     }
 
     const Uint64 now = SDL_GetPerformanceCounter();

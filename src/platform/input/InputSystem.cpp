@@ -178,6 +178,7 @@ void InputSystem::SetScriptAxis(std::string_view name, std::optional<float> valu
 
 float InputSystem::DeviceRaw(const InputAxis& axis) const {
   if (axis.IsMouseMotion()) {
+    if (mouseCapturedByUi) return 0.0f;
     const float pixels = axis.mouseMotion == InputAxis::MouseMotion::X ? frameMotion.x : -frameMotion.y;
     return pixels * axis.sensitivity * (axis.invert ? -1.0f : 1.0f);
   }
@@ -185,7 +186,8 @@ float InputSystem::DeviceRaw(const InputAxis& axis) const {
     return std::any_of(keys.begin(), keys.end(), [this](int32_t k) { return keysHeld.count(k) != 0; });
   };
   float raw = 0.0f;
-  if (anyHeld(axis.positiveKeys) || (mouseButtonsHeld & ButtonBit(axis.mouseButton)) != 0) raw += 1.0f;
+  const bool mouseHeld = !mouseCapturedByUi && (mouseButtonsHeld & ButtonBit(axis.mouseButton)) != 0;
+  if (anyHeld(axis.positiveKeys) || mouseHeld) raw += 1.0f;
   if (anyHeld(axis.negativeKeys)) raw -= 1.0f;
   return axis.invert ? -raw : raw;
 }

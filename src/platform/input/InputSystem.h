@@ -42,6 +42,9 @@ class InputSystem {
   void Reset();
 
   void HandleSdlEvent(const SDL_Event& event);
+  // While the on-screen controls hold the mouse, its buttons and motion drive only them,
+  // not the axes bound to them ("Fire1", "Mouse X").
+  void SetMouseCapturedByUi(bool captured) { mouseCapturedByUi = captured; }
   // In window coordinates, the units SDL gives mouse positions in (SDL_GetWindowSize),
   // so touch fingers, which SDL gives as 0..1, land where the mouse would.
   void SetScreenSize(int width, int height);
@@ -99,6 +102,7 @@ class InputSystem {
 
   std::set<int32_t> keysHeld;
   uint32_t mouseButtonsHeld = 0;
+  bool mouseCapturedByUi = false;
   Vector2 pendingMotion;
   Vector2 frameMotion;
   int screenWidth = 0;

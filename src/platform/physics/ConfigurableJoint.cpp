@@ -41,6 +41,11 @@ Joint::Layout ConfigurableJoint::Describe() const {
   return l;
 }
 
+ConfigurableJoint::Freedom ConfigurableJoint::CurrentFreedom() const {
+  return {{xMotion, yMotion, zMotion, angularXMotion, angularYMotion, angularZMotion},
+          {lowAngularXLimit, highAngularXLimit, angularYLimit, angularZLimit}};
+}
+
 // Game code rewrites these every step, mostly with the same values: only changes go on.
 void ConfigurableJoint::PassEdits(DriveConstraint& constraint) {
   if (!passedValid_ || !(targetRotation == passedTarget_)) {
@@ -56,9 +61,9 @@ void ConfigurableJoint::PassEdits(DriveConstraint& constraint) {
                                  angularYZDrive.maximumForce);
     passedYZ_ = angularYZDrive;
   }
-  const Layout layout = Describe();
-  if (passedValid_ && !(layout == passedLayout_)) PassLayout(constraint, layout);
-  passedLayout_ = layout;
+  const Freedom freedom = CurrentFreedom();
+  if (passedValid_ && !(freedom == passedFreedom_)) PassLayout(constraint, Describe());
+  passedFreedom_ = freedom;
   passedValid_ = true;
 }
 

@@ -47,12 +47,20 @@ class ConfigurableJoint : public Joint {
   void ForgetPassed() override { passedValid_ = false; }
 
  private:
+  // The fields that decide which rows the constraint has.
+  struct Freedom {
+    std::array<ConfigurableJointMotion, 6> motions;
+    std::array<float, 4> limits;
+    bool operator==(const Freedom&) const = default;
+  };
+  Freedom CurrentFreedom() const;
+
   // What the constraint was last given.
   bool passedValid_ = false;
   Quaternion passedTarget_;
   JointDrive passedX_;
   JointDrive passedYZ_;
-  Layout passedLayout_;
+  Freedom passedFreedom_{};
 };
 
 }  // namespace tumble

@@ -29,10 +29,15 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
     if (n == 0) continue;
     const btCollisionObject& o0 = *m->getBody0();
     const btCollisionObject& o1 = *m->getBody1();
+    // Only a compound's points name their part; other shapes have one collider for all.
+    const bool parts0 = o0.getCollisionShape()->isCompound();
+    const bool parts1 = o1.getCollisionShape()->isCompound();
+    Collider* whole0 = parts0 ? nullptr : CollisionObjectOwner::ColliderOf(o0, -1);
+    Collider* whole1 = parts1 ? nullptr : CollisionObjectOwner::ColliderOf(o1, -1);
     for (int k = 0; k < n; ++k) {
       const btManifoldPoint& p = m->getContactPoint(k);
-      Collider* c0 = CollisionObjectOwner::ColliderOf(o0, p.m_index0);
-      Collider* c1 = CollisionObjectOwner::ColliderOf(o1, p.m_index1);
+      Collider* c0 = parts0 ? CollisionObjectOwner::ColliderOf(o0, p.m_index0) : whole0;
+      Collider* c1 = parts1 ? CollisionObjectOwner::ColliderOf(o1, p.m_index1) : whole1;
       if (c0 == nullptr || c1 == nullptr) continue;
       const bool trigger = c0->builtTrigger_ || c1->builtTrigger_;
       // Bullet stops a fast body at a contact still a little apart: the impulse says they met.

@@ -1,7 +1,6 @@
 #include "platform/physics/DynamicsWorld.h"
 
 #include "platform/physics/CollisionObjectOwner.h"
-#include "platform/physics/Rigidbody.h"
 
 namespace tumble {
 
@@ -87,10 +86,9 @@ void DynamicsWorld::IslandSolver::processIsland(btCollisionObject** bodies, int 
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* b = m_nonStaticRigidBodies[i];
-    if (b->isKinematicObject()) continue;  // it turns as fast as it is moved
-    const Rigidbody* owner = CollisionObjectOwner::Body(*b);
-    if (owner == nullptr || !(owner->maxAngularVelocity >= 0)) continue;
-    const btScalar cap = owner->maxAngularVelocity;
+    if (b->isKinematicObject() || b->getUserIndex() != CollisionObjectOwner::kBody) continue;
+    const btScalar cap = CollisionObjectOwner::AngularSpeedCap(*b);
+    if (!(cap >= 0)) continue;  // a negative or NaN cap: none
     const btVector3 w = b->getAngularVelocity();
     const btScalar s2 = w.length2();
     if (s2 > cap * cap) b->setAngularVelocity(w * (cap / btSqrt(s2)));

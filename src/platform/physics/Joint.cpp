@@ -128,6 +128,7 @@ bool Joint::Build(PhysicsWorld& world) {
   reported_ = false;
   ForgetPassed();
   PassEdits(*constraint_);
+  if (Breakable()) world.breakable_.push_back(this);
   return true;
 }
 
@@ -151,11 +152,11 @@ void Joint::PrepareStep() {
     return;
   }
   PassEdits(*constraint_);
+  if (Breakable()) world_->breakable_.push_back(this);
 }
 
 bool Joint::Overloaded() const {
   if (constraint_ == nullptr) return false;
-  if (std::isinf(breakForce) && std::isinf(breakTorque)) return false;
   const float force = FromBullet(feedback_->m_appliedForceBodyB).magnitude();
   const float torque = FromBullet(feedback_->m_appliedTorqueBodyB).magnitude();
   return force >= breakForce || torque >= breakTorque;

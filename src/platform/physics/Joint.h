@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,7 @@ class Joint : public Component {
   // After a step: whether the load reached a break threshold.
   bool Overloaded() const;
   bool Uses(const Rigidbody& body) const { return builtA_ == &body || builtB_ == &body; }
+  bool Breakable() const { return !std::isinf(breakForce) || !std::isinf(breakTorque); }
   void ReportOnce(const std::string& problem);
 
   PhysicsWorld* world_ = nullptr;

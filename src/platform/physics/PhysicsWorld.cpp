@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <cstdio>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -135,6 +137,7 @@ void PhysicsWorld::Remove(Rigidbody& body) {
   }
   body.colliders_.clear();
   EraseOne(bodies_, &body);
+  bodiesUnsorted_ = true;  // bodies below it find another parent body
   if (body.pending_) EraseOne(pendingBodies_, &body);
   body.pending_ = false;
   body.world_ = nullptr;
@@ -206,6 +209,7 @@ void PhysicsWorld::ReleaseJointsOf(Rigidbody& body) {
 }
 
 void PhysicsWorld::BuildPending() {
+  if (bodiesUnsorted_) SortBodies();
   if (pendingColliders_.empty() && pendingBodies_.empty()) return;
   for (Collider* c : pendingColliders_) {
     c->pending_ = false;
@@ -245,18 +249,35 @@ void PhysicsWorld::BuildPendingJoints() {
 }
 
 void PhysicsWorld::SortBodies() {
-  for (Rigidbody* b : bodies_) b->UpdateDepth();
+  for (Rigidbody* b : bodies_) {
+    b->UpdateDepth();
+    b->parentBody_ = nullptr;
+    for (Transform* t = b->transform().parent(); t != nullptr && b->parentBody_ == nullptr; t = t->parent()) {
+      for (const auto& c : t->gameObject().components()) {
+        auto* above = dynamic_cast<Rigidbody*>(c.get());
+        if (above != nullptr && above->world_ == this) {
+          b->parentBody_ = above;
+          break;
+        }
+      }
+    }
+  }
   std::stable_sort(bodies_.begin(), bodies_.end(),
                    [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
   bodiesUnsorted_ = false;
 }
 
+static double T[8]; static int TN = 0;
+static double Now() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 void PhysicsWorld::Simulate(float h) {
+  double t0 = Now();
   for (Collider* c : colliders_) {
     if (!c->pending_ && c->EditedSinceBuild()) QueueBuild(*c);
   }
   BuildPending();
+  double t1 = Now();
   for (Rigidbody* b : bodies_) b->PrepareStep(h);
+  double t2 = Now();
   for (Joint* j : joints_) {
     if (j->constraint_ != nullptr) j->PrepareStep();
   }
@@ -264,20 +285,26 @@ void PhysicsWorld::Simulate(float h) {
   for (Collider* c : colliders_) {
     if (c->object_ != nullptr) c->SyncPose();
   }
-
+  double t3 = Now();
   world_->stepSimulation(h, 0, h);
-
+  double t4 = Now();
   for (Rigidbody* b : bodies_) b->WriteBack();
+  double t5 = Now();
   CheckJointBreaks();
+  double t6 = Now();
   contacts_->Collect(*dispatcher_);
+  double t7 = Now();
+  T[0]+=t1-t0;T[1]+=t2-t1;T[2]+=t3-t2;T[3]+=t4-t3;T[4]+=t5-t4;T[5]+=t6-t5;T[6]+=t7-t6;
+  if (++TN % 200 == 0) { fprintf(stderr, "edits %.3f prep %.3f joints %.3f step %.3f write %.3f breaks %.3f contacts %.3f\n", T[0]/200,T[1]/200,T[2]/200,T[3]/200,T[4]/200,T[5]/200,T[6]/200); for (double& x : T) x = 0; }
 }
 
 void PhysicsWorld::AfterSimulate() { contacts_->Dispatch(); }
 
 void PhysicsWorld::CheckJointBreaks() {
-  for (Joint* j : joints_) {
+  for (Joint* j : breakable_) {
     if (j->Overloaded()) broken_.push_back(j);
   }
+  breakable_.clear();
   for (Joint* j : broken_) {
     j->Release();
     j->broken_ = true;

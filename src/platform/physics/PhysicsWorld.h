@@ -97,6 +97,7 @@ class PhysicsWorld : public SceneSystem {
   std::vector<Collider*> pendingColliders_;
   std::vector<Rigidbody*> pendingBodies_;
   std::vector<Joint*> pendingJoints_;
+  std::vector<Joint*> breakable_;  // joints with a finite threshold, gathered each step
   std::vector<Joint*> broken_;
   std::vector<std::unique_ptr<btCollisionShape>> retired_;
   bool bodiesUnsorted_ = false;

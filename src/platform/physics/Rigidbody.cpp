@@ -75,7 +75,10 @@ Rigidbody::~Rigidbody() {
   if (world_ != nullptr) world_->Remove(*this);
 }
 
-void Rigidbody::OnEnable() { scene().System<PhysicsWorld>().Add(*this); }
+void Rigidbody::OnEnable() {
+  ownTransform_ = &transform();
+  scene().System<PhysicsWorld>().Add(*this);
+}
 
 void Rigidbody::OnDisable() {
   if (world_ != nullptr) world_->Remove(*this);
@@ -290,10 +293,20 @@ void Rigidbody::Release() {
 }
 
 void Rigidbody::ApplyTunables(float h, bool force) {
+  if (!force && mass == appliedMass_ && isKinematic == appliedKinematic_ && useGravity == appliedGravity_ &&
+      drag == appliedDrag_ && angularDrag == appliedAngularDrag_ && h == appliedStep_ &&
+      constraints == appliedConstraints_ && maxAngularVelocity == appliedMaxAngularVelocity_ &&
+      gameObject().layer == appliedLayer_) {
+    return;
+  }
+  if (force || maxAngularVelocity != appliedMaxAngularVelocity_) {
+    CollisionObjectOwner::SetAngularSpeedCap(*body_, maxAngularVelocity);
+    appliedMaxAngularVelocity_ = maxAngularVelocity;
+  }
   btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
-  const float m = SanitisedMass();
   const bool kinematicChanged = force || isKinematic != appliedKinematic_;
-  if (kinematicChanged || m != appliedMass_) {
+  if (kinematicChanged || mass != appliedMass_) {
+    const float m = SanitisedMass();
     const bool readd = kinematicChanged && body_->isInWorld();
     // Bullet sorts bodies into static, kinematic and dynamic when they enter the world.
     if (readd) bullet.removeRigidBody(body_.get());
@@ -308,7 +321,7 @@ void Rigidbody::ApplyTunables(float h, bool force) {
     body_->updateInertiaTensor();
     if (readd) bullet.addRigidBody(body_.get());
     appliedKinematic_ = isKinematic;
-    appliedMass_ = m;
+    appliedMass_ = mass;
   }
   if (kinematicChanged || useGravity != appliedGravity_) {
     // Re-entering the world gives a body the world's gravity unless told otherwise.
@@ -349,24 +362,42 @@ void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& object
     body_->setAngularVelocity(btVector3(0, 0, 0));
   }
   body_->updateInertiaTensor();
-  writtenVersion_ = transform().version();
+  writtenVersion_ = ownTransform_->version();
   writtenPosition_ = objectPosition;
   writtenRotation_ = r;
+}
+
+Rigidbody::ParentFrame Rigidbody::FrameOfParent() const {
+  const Transform* p = ownTransform_->parent();
+  if (p == nullptr) return {};
+  if (parentBody_ != nullptr && parentBody_->ownTransform_ == p) {
+    return {parentBody_->writtenPosition_, parentBody_->writtenRotation_, parentBody_->plainChain_};
+  }
+  for (const Transform* a = p; a != nullptr; a = a->parent()) {
+    if (!(a->localScale() == Vector3::One())) return {{}, {}, false};
+  }
+  return {p->position(), p->rotation(), true};
 }
 
 void Rigidbody::PrepareStep(float h) {
   ApplyTunables(h, false);
 
-  const Transform& t = transform();
-  if (t.version() != writtenVersion_) {
-    Teleport(t.position(), t.rotation(), true);
+  // Someone else wrote the transform, or moved an object above it: the body goes there.
+  const Transform& t = *ownTransform_;
+  const ParentFrame frame = FrameOfParent();
+  plainChain_ = frame.plain && t.localScale() == Vector3::One();
+  Vector3 p;
+  Quaternion r;
+  if (frame.plain) {
+    p = frame.position + frame.rotation * t.localPosition();
+    r = Quaternion::Normalize(frame.rotation * t.localRotation());
   } else {
-    const Vector3 p = t.position();
-    const Quaternion r = t.rotation();
-    if ((p - writtenPosition_).sqrMagnitude() > kTeleportDistance * kTeleportDistance ||
-        std::fabs(Quaternion::Dot(r, writtenRotation_)) < kTeleportDot) {
-      Teleport(p, r, true);
-    }
+    p = t.position();
+    r = t.rotation();
+  }
+  if (t.version() != writtenVersion_ || (p - writtenPosition_).sqrMagnitude() > kTeleportDistance * kTeleportDistance ||
+      std::fabs(Quaternion::Dot(r, writtenRotation_)) < kTeleportDot) {
+    Teleport(p, r, true);
   }
 
   movedThisStep_ = hasMovePosition_ || hasMoveRotation_;
@@ -398,7 +429,7 @@ void Rigidbody::PrepareStep(float h) {
 void Rigidbody::ApplyAccumulated(float h) {
   if (!linear_.any && !angular_.any) return;
   if (!appliedKinematic_) {
-    const float inverseMass = 1.0f / appliedMass_;
+    const float inverseMass = static_cast<float>(body_->getInvMass());
     if (linear_.any) {
       const Vector3 dv = (linear_.force * inverseMass + linear_.acceleration) * h + linear_.impulse * inverseMass +
                          linear_.velocityChange;
@@ -426,10 +457,12 @@ void Rigidbody::WriteBack() {
   const btTransform& pose = body_->getWorldTransform();
   const Quaternion r = FromBullet(pose.getRotation());
   const Vector3 p = FromBullet(pose.getOrigin()) - r * centerOfMass_;
-  Transform& t = transform();
-  if (t.parent() == nullptr) {
-    t.SetLocalPosition(p);
-    t.SetLocalRotation(r);
+  Transform& t = *ownTransform_;
+  const ParentFrame frame = FrameOfParent();
+  if (frame.plain) {
+    const Quaternion toParent{-frame.rotation.x, -frame.rotation.y, -frame.rotation.z, frame.rotation.w};
+    t.SetLocalPosition(toParent * (p - frame.position));
+    t.SetLocalRotation(toParent * r);
   } else {
     t.SetPosition(p);
     t.SetRotation(r);

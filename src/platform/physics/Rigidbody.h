@@ -17,6 +17,7 @@ namespace tumble {
 
 class Collider;
 class Joint;
+class Transform;
 class PhysicsWorld;
 
 // A simulated body: the physics moves its object, and it moves with its colliders (those on
@@ -90,6 +91,15 @@ class Rigidbody : public Component {
   void ApplyTunables(float h, bool force);
   void ApplyAccumulated(float h);
   void Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity);
+  // The world frame of the object's parent. When nothing from the parent up is scaled
+  // ("plain"), world and local poses differ by this frame alone, which saves walking the
+  // hierarchy for every body twice a step; a parent body's frame is what it was last given.
+  struct ParentFrame {
+    Vector3 position;
+    Quaternion rotation;
+    bool plain = true;
+  };
+  ParentFrame FrameOfParent() const;
   // Centre of mass and inertia from the solid colliders; their poses relative to the centre.
   void ComputeMassProperties(std::vector<Vector3>& childPositions, std::vector<Quaternion>& childRotations);
   float SanitisedMass();
@@ -97,6 +107,7 @@ class Rigidbody : public Component {
   void UpdateDepth();
 
   PhysicsWorld* world_ = nullptr;
+  Transform* ownTransform_ = nullptr;  // transform(), without the calls, for the per-step passes
   bool pending_ = false;
   std::unique_ptr<btRigidBody> body_;
   std::unique_ptr<btCollisionShape> compound_;  // when one shape alone cannot stand for the colliders
@@ -107,12 +118,15 @@ class Rigidbody : public Component {
   Vector3 centerOfMass_;              // in the object's frame, without scale
   Vector3 unitInertia_{1, 1, 1};      // principal inertia for 1 kg
   int depth_ = 0;                     // in the hierarchy, so parents are written before children
+  Rigidbody* parentBody_ = nullptr;   // the nearest body above, as of the last sort
+  bool plainChain_ = true;            // this object and all above it unscaled, as of this step
 
   // What the body was last given, to apply edits of the plain fields.
-  float appliedMass_ = -1.0f;
+  float appliedMass_ = -1.0f;  // the field as last read; the body may have a sanitised value
   float appliedDrag_ = -1.0f;
   float appliedAngularDrag_ = -1.0f;
   float appliedStep_ = 0.0f;
+  float appliedMaxAngularVelocity_ = -1.0f;
   bool appliedKinematic_ = false;
   bool appliedGravity_ = true;
   RigidbodyConstraints appliedConstraints_ = RigidbodyConstraints::None;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "InputFixture.h"
+#include "platform/input/InputSystem.h"
 #include "SdlEventFeed.h"
 
 namespace tumble {
@@ -86,6 +87,22 @@ TEST_F(InputSdlEvents, LeftMouseButtonIsPointerZero) {
   EXPECT_THAT(Input::pointerEvents(), ElementsAre(PointerEvent{0, PointerEventType::Up, 71, 66}));
   EXPECT_THAT(Input::pointersDown(), IsEmpty());
   EXPECT_EQ(Input::mousePosition(), Vector2(90, 90));
+}
+
+TEST_F(InputSdlEvents, AMouseHeldByTheOnScreenControlsDrivesNoAxes) {
+  Input::System().SetMouseCapturedByUi(true);
+  SdlEventFeed::MouseButton(SDL_BUTTON_LEFT, true, 50, 60);
+  SdlEventFeed::MouseMotion(80, 60, 30, 0);
+  Frames(1);
+  EXPECT_EQ(Input::GetAxisRaw("Fire1"), 0.0f);
+  EXPECT_EQ(Input::GetAxisRaw("Mouse X"), 0.0f);
+  EXPECT_EQ(Input::pointerEvents().size(), 2u) << "the controls still see the pointer";
+
+  Input::System().SetMouseCapturedByUi(false);
+  SdlEventFeed::MouseMotion(90, 60, 10, 0);
+  Frames(1);
+  EXPECT_EQ(Input::GetAxisRaw("Fire1"), 1.0f);
+  EXPECT_NE(Input::GetAxisRaw("Mouse X"), 0.0f);
 }
 
 TEST_F(InputSdlEvents, FingersBecomeSmallPointerIdsInScreenPixels) {

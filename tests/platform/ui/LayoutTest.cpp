@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -135,6 +136,28 @@ TEST_F(UILayout, FillAmountKeepsWithinZeroAndOneAndFillsFromTheLeft) {
   bar->fillAmount = 0.6f;
   ExpectRect(bar->FilledRect(), {440, 350, 240, 20}, "the left 60% of the bar");
   ExpectRect(bar->FilledUv(), {0, 0, 0.6f, 1}, "the left 60% of the sprite");
+}
+
+TEST_F(UILayout, ASpriteIsAnImageFileUnderTheAssetsSharedByEveryImageShowingIt) {
+  const std::filesystem::path root = std::filesystem::path(TUMBLE_BINARY_DIR) / "ui_sprite_assets";
+  std::filesystem::create_directories(root / "textures");
+  RgbaImage picture(3, 2);
+  picture.Pixel(2, 1)[0] = 200;
+  picture.Pixel(2, 1)[3] = 255;
+  ASSERT_TRUE(picture.WritePng((root / "textures" / "knob.png").string()));
+
+  runner = std::make_unique<SceneRunner>(SceneLoader(root.string()).LoadText(R"({"objects": [)" + CanvasWith(
+      R"({"name": "A", "components": [{"type": "Image", "sprite": "textures/knob.png"}]},
+         {"name": "B", "components": [{"type": "Image", "sprite": "textures/knob.png"}]},
+         {"name": "C", "components": [{"type": "Image", "sprite": "@ring"}]})") + "]}", "sprites.json"));
+  const auto& a = Get<Image>("Canvas/A")->sprite;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->image.width, 3);
+  EXPECT_EQ(a->image.height, 2);
+  EXPECT_EQ(a->image.Pixel(2, 1)[0], 200);
+  EXPECT_EQ(a, Get<Image>("Canvas/B")->sprite) << "one sprite per file";
+  EXPECT_EQ(Get<Image>("Canvas/C")->sprite, Sprite::Ring());
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(UILayout, AMalformedUIElementIsALoadErrorNamingFilePathAndWhatWasExpected) {

@@ -197,6 +197,19 @@ TEST_F(UIPointerRouting, AClickNeedsTheUpOverTheElementThatWasPressed) {
       << "the press's element hears the up wherever it happens, and nobody clicks";
 }
 
+TEST_F(UIPointerRouting, GameCodeCanTellAPressOnTheUIFromOneOnTheWorld) {
+  Load(CanvasWith(Box("Panel", 0, 0, 100, 100, kImage)));
+  const UISystem& ui = scene().System<UISystem>();
+  Down(50, 50, 1);
+  Down(700, 500, 2);
+  Frame();
+  EXPECT_TRUE(ui.IsPointerOverUI(1)) << "even on a graphic without handlers";
+  EXPECT_FALSE(ui.IsPointerOverUI(2));
+  Up(50, 50, 1);
+  Frame();
+  EXPECT_FALSE(ui.IsPointerOverUI(1)) << "lifted";
+}
+
 TEST_F(UIPointerRouting, EachPointerKeepsItsOwnPressAndDrag) {
   Load(CanvasWith(Box("Pad", 0, 0, 400, 400, std::string(kImage) + ", " + kProbe) + ", " +
                   Box("Key", 800, 0, 100, 100, std::string(kImage) + ", " + kProbe)));

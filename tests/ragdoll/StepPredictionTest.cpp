@@ -1,0 +1,150 @@
+// Centre of mass tracking and the step prediction that starts and stops a walk by comparing
+// the centre of mass with the feet along world z, run once on the lab's player as loaded.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RagdollLab.h"
+
+namespace tumble::test {
+namespace {
+
+using W = WobController;
+
+class RagdollStepPredictionFixture {
+ protected:
+  RagdollStepPredictionFixture() : s("ragdoll_lab"), probe(Controller(s)) {}
+
+  Transform& Comp() { return s.Object("Player/COMP").transform(); }
+
+  // Feet and marker at chosen world z; the values are exact in binary and every parent of
+  // the feet sits at z 0, so the read-back is exact too.
+  void Place(float compX, float compZ, float rightZ, float leftZ) {
+    Transform& right = probe.Part(W::kRightFoot).transform();
+    Transform& left = probe.Part(W::kLeftFoot).transform();
+    right.SetPosition({right.position().x, right.position().y, rightZ});
+    left.SetPosition({left.position().x, left.position().y, leftZ});
+    Comp().SetPosition({compX, 1.0f, compZ});
+    ASSERT_EQ(right.position().z, rightZ);
+    ASSERT_EQ(left.position().z, leftZ);
+    ASSERT_EQ(Comp().position().z, compZ);
+  }
+
+  Scenario s;
+  WobControllerProbe probe;
+};
+
+struct PredictionCase {
+  const char* name;
+  float compX, compZ, rightZ, leftZ;
+  bool keyDown, startForward, startBackward;
+  bool expectForward, expectBackward;
+};
+
+std::ostream& operator<<(std::ostream& os, const PredictionCase& c) { return os << c.name; }
+
+class RagdollStepPredictionTest : public RagdollStepPredictionFixture,
+                                  public ::testing::TestWithParam<PredictionCase> {};
+
+TEST_P(RagdollStepPredictionTest, ComparesTheCentreOfMassWithBothFeetAlongWorldZ) {
+  const PredictionCase& c = GetParam();
+  Place(c.compX, c.compZ, c.rightZ, c.leftZ);
+  probe.isKeyDown() = c.keyDown;
+  probe.walkForward() = c.startForward;
+  probe.walkBackward() = c.startBackward;
+
+  probe.StepPrediction();
+
+  EXPECT_EQ(probe.walkForward(), c.expectForward);
+  EXPECT_EQ(probe.walkBackward(), c.expectBackward);
+}
+
+constexpr float kFront = 0.25f, kBack = -0.25f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RagdollStepPredictionTest,
+    ::testing::Values(
+        PredictionCase{"BehindBothWalksBackward", 0, -0.5f, kFront, kBack, false, false, false, false, true},
+        PredictionCase{"InFrontOfBothWalksForward", 0, 0.5f, kFront, kBack, false, false, false, true, false},
+        PredictionCase{"InFrontOfBothWithFeetSwapped", 0, 0.5f, kBack, kFront, false, false, false, true, false},
+        PredictionCase{"BetweenStopsAWalk", 0, 0.0f, kFront, kBack, false, true, true, false, false},
+        PredictionCase{"LevelWithTheFrontFootStopsAForwardWalk", 0, kFront, kFront, kBack, false, true, false, false, false},
+        PredictionCase{"LevelWithTheBackFootStopsABackwardWalk", 0, kBack, kFront, kBack, false, false, true, false, false},
+        PredictionCase{"LevelWithBothFeetSetsNothing", 0, kBack, kBack, kBack, false, false, false, false, false},
+        PredictionCase{"FarToTheSideButBetweenInZSetsNothing", 3.0f, 0.0f, kFront, kBack, false, false, false, false, false},
+        PredictionCase{"HeldInputKeepsAForwardWalkBetweenTheFeet", 0, 0.0f, kFront, kBack, true, true, false, true, false},
+        PredictionCase{"HeldInputKeepsABackwardWalkLevelWithAFoot", 0, kFront, kFront, kBack, true, false, true, false, true},
+        PredictionCase{"HeldInputForwardAndCentreBehindWalksBothWays", 0, -0.5f, kFront, kBack, true, true, false, true, true},
+        PredictionCase{"HeldInputWithoutAWalkStartsNone", 0, 0.0f, kFront, kBack, true, false, false, false, false}),
+    [](const ::testing::TestParamInfo<PredictionCase>& info) { return std::string(info.param.name); });
+
+class RagdollWalkResetTest : public RagdollStepPredictionFixture, public ::testing::Test {
+ protected:
+  void StepInProgress() {
+    probe.stepRight() = true;
+    probe.stepRightTimer() = 0.1f;
+    probe.stepLeftTimer() = 0.04f;
+    probe.alertLegRight() = probe.alertLegLeft() = true;
+  }
+  bool StepStateCleared() {
+    return !probe.stepRight() && !probe.stepLeft() && probe.stepRightTimer() == 0.0f &&
+           probe.stepLeftTimer() == 0.0f && !probe.alertLegRight() && !probe.alertLegLeft();
+  }
+};
+
+TEST_F(RagdollWalkResetTest, ResetClearsTheStepStateOnlyWhenNoWalkFlagIsSet) {
+  StepInProgress();
+  probe.walkBackward() = true;
+  probe.ResetWalkCycle();
+  EXPECT_TRUE(probe.stepRight());
+  EXPECT_FLOAT_EQ(probe.stepRightTimer(), 0.1f);
+  EXPECT_TRUE(probe.alertLegLeft());
+
+  probe.walkBackward() = false;
+  probe.ResetWalkCycle();
+  EXPECT_TRUE(StepStateCleared());
+}
+
+TEST_F(RagdollWalkResetTest, APredictedStopClearsTheStepStateOnlyOnTheNextPrediction) {
+  Place(0, 0.0f, kFront, kBack);  // centre between the feet
+  probe.walkForward() = true;
+  StepInProgress();
+
+  probe.StepPrediction();
+  EXPECT_FALSE(probe.walkForward());
+  EXPECT_TRUE(probe.stepRight()) << "the reset ran before the walk flag was cleared";
+  EXPECT_FLOAT_EQ(probe.stepRightTimer(), 0.1f);
+
+  probe.StepPrediction();
+  EXPECT_TRUE(StepStateCleared());
+}
+
+TEST_F(RagdollWalkResetTest, CentreOfMassWeighsThePartOriginsByMass) {
+  probe.CenterOfMass();
+  const Vector3 rest = Comp().position();
+  EXPECT_EQ(probe.centerOfMassPoint(), rest);
+  EXPECT_NEAR(rest.x, 0.0f, 1e-4f);  // the rig is mirror-symmetric
+  EXPECT_GT(rest.y, 0.8f);
+  EXPECT_LT(rest.y, 1.3f);
+
+  s.Object("Player").transform().SetPosition({1, 2, 3});
+  probe.CenterOfMass();
+  EXPECT_NEAR(Vector3::Distance(Comp().position(), rest + Vector3(1, 2, 3)), 0.0f, 1e-4f);
+
+  // A very heavy foot pulls the centre onto the foot's own origin (its collider, and so its
+  // body's centre of mass, sits 5 cm further forward).
+  probe.Body(W::kRightFoot).mass = 1e7f;
+  probe.CenterOfMass();
+  const Vector3 foot = probe.Part(W::kRightFoot).transform().position();
+  EXPECT_NEAR(Vector3::Distance(Comp().position(), foot), 0.0f, 1e-3f);
+}
+
+TEST_F(RagdollWalkResetTest, TheFirstPredictionReadsTheMarkerWhereSceneDataLeftIt) {
+  Comp().SetPosition({0, 1, 2});  // far in front of both feet
+  s.Frames(1);
+  EXPECT_TRUE(probe.walkForward());
+  EXPECT_LT(Comp().position().z, 0.1f) << "the marker was then moved to the real centre";
+}
+
+}  // namespace
+}  // namespace tumble::test
