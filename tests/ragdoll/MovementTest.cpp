@@ -17,11 +17,13 @@ class RagdollMovementFixture {
  protected:
   RagdollMovementFixture() : s("ragdoll_lab"), probe(Controller(s)), w(probe.controller()) {}
 
-  // Sets raw axis values and takes the input snapshot the controller reads.
+  // Sets raw axis values and takes the input snapshot the controller reads. A value
+  // released since the last snapshot still shows in the next one, so take two.
   void Input(float horizontal, float vertical, float jump = 0.0f) {
     s.SetAxis("Horizontal", horizontal);
     s.SetAxis("Vertical", vertical);
     s.SetAxis("Jump", jump);
+    tumble::Input::Update(s.frameDt());
     tumble::Input::Update(s.frameDt());
   }
   Vector3 RootVelocity() { return RootBody(s).velocity(); }

@@ -47,6 +47,16 @@ inline float FlatAngleDegrees(const Vector3& a, const Vector3& b) {
   return std::acos(std::fmin(1.0f, std::fmax(-1.0f, Vector3::Dot(fa, fb)))) * 57.29578f;
 }
 
+// Runs frames until `predicate` has held for `frames` frames in a row, or the time runs out.
+template <class F>
+bool RunUntilHeldFor(Scenario& s, float maxSeconds, int frames, F&& predicate) {
+  int run = 0;
+  return s.RunUntil(maxSeconds, [&] {
+    run = predicate() ? run + 1 : 0;
+    return run >= frames;
+  });
+}
+
 // A drive no preset has, written into every joint of a character so a test can tell
 // which joints an operation wrote.
 inline JointDrive Marker() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RagdollLab.h"
+#include "platform/render/DebugDraw.h"
 
 namespace tumble::test {
 namespace {
@@ -144,6 +145,36 @@ TEST_F(RagdollWalkResetTest, TheFirstPredictionReadsTheMarkerWhereSceneDataLeftI
   s.Frames(1);
   EXPECT_TRUE(probe.walkForward());
   EXPECT_LT(Comp().position().z, 0.1f) << "the marker was then moved to the real centre";
+}
+
+TEST_F(RagdollWalkResetTest, DebugDrawingShowsTheGroundRayAndTheCentreOnlyWhenAskedFor) {
+  struct Row {
+    bool debug, prediction;
+    size_t lines, spheres;
+  };
+  W& w = probe.controller();
+  const Transform& root = probe.Part(W::kRoot).transform();
+  for (const Row row : {Row{false, true, 0, 0}, Row{true, false, 1, 0}, Row{true, true, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "debug " << row.debug << " prediction " << row.prediction);
+    DebugDraw::Clear();
+    w.editorDebugMode = row.debug;
+    w.useStepPrediction = row.prediction;
+    w.OnDrawGizmos();
+    ASSERT_EQ(DebugDraw::lines().size(), row.lines);
+    ASSERT_EQ(DebugDraw::spheres().size(), row.spheres);
+    if (row.lines == 1) {
+      const auto& ray = DebugDraw::lines()[0];
+      EXPECT_EQ(ray.from, root.position());
+      EXPECT_NEAR(Vector3::Distance(ray.to, root.position() - root.up() * 2.5f), 0.0f, 1e-5f);
+      EXPECT_EQ(ray.color, Color::Green());
+    }
+    if (row.spheres == 1) {
+      EXPECT_EQ(DebugDraw::spheres()[0].center, Comp().position());
+      EXPECT_FLOAT_EQ(DebugDraw::spheres()[0].radius, 0.3f);
+      EXPECT_EQ(DebugDraw::spheres()[0].color, Color::Yellow());
+    }
+  }
+  DebugDraw::Clear();
 }
 
 }  // namespace

@@ -86,11 +86,16 @@ void Collider::Build(PhysicsWorld& world, Rigidbody* body) {
   object_->setWorldTransform(ToBullet(syncedPosition_, syncedRotation_));
   world.bulletWorld().addCollisionObject(object_.get(), btBroadphaseProxy::DefaultFilter,
                                          btBroadphaseProxy::AllFilter);
+  world.freeColliders_.push_back(this);
 }
 
 void Collider::Release() {
   if (object_ != nullptr) {
-    if (world_ != nullptr) world_->bulletWorld().removeCollisionObject(object_.get());
+    if (world_ != nullptr) {
+      world_->bulletWorld().removeCollisionObject(object_.get());
+      auto& list = world_->freeColliders_;
+      list.erase(std::find(list.begin(), list.end(), this));
+    }
     object_.reset();
   }
   // A body may still hold the shape until it is rebuilt.

@@ -78,9 +78,19 @@ class Collider : public Component {
   // Moves a static collider's or a trigger's collision object to where it now is.
   void SyncPose();
 
+  // What the shape was built from, compared with the fields at every step: kept next to
+  // the public fields, so the check touches as few cache lines as it can.
+  std::array<float, 4> builtParameters_{};
+  Vector3 builtCenter_;
+  float builtFriction_ = 0.0f;
+  float builtBounciness_ = 0.0f;
+  bool builtTrigger_ = false;
+  bool pending_ = false;  // waiting in the world's build list
+  int builtLayer_ = 0;
+  Vector3 builtScale_;
+
   PhysicsWorld* world_ = nullptr;
   uint32_t registration_ = 0;  // counts registrations, so contact bookkeeping can tell a re-enabled collider
-  bool pending_ = false;       // waiting in the world's build list
   Rigidbody* body_ = nullptr;  // the body it was built into
   std::unique_ptr<btCollisionShape> shape_;
   std::unique_ptr<btCollisionObject> object_;  // static colliders and triggers only
@@ -89,13 +99,6 @@ class Collider : public Component {
   Quaternion bodyRotation_;
   Vector3 syncedPosition_;
   Quaternion syncedRotation_;
-  std::array<float, 4> builtParameters_{};
-  Vector3 builtCenter_;
-  Vector3 builtScale_;
-  bool builtTrigger_ = false;
-  float builtFriction_ = 0.0f;
-  float builtBounciness_ = 0.0f;
-  int builtLayer_ = 0;
 };
 
 }  // namespace tumble

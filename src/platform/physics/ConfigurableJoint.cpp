@@ -46,8 +46,7 @@ ConfigurableJoint::Freedom ConfigurableJoint::CurrentFreedom() const {
           {lowAngularXLimit, highAngularXLimit, angularYLimit, angularZLimit}};
 }
 
-// Game code rewrites these every step, mostly with the same values: only changes go on.
-void ConfigurableJoint::PassEdits(DriveConstraint& constraint) {
+void ConfigurableJoint::PassValues(DriveConstraint& constraint) {
   if (!passedValid_ || !(targetRotation == passedTarget_)) {
     constraint.SetTargetRotation(ToBullet(targetRotation));
     passedTarget_ = targetRotation;
@@ -61,6 +60,7 @@ void ConfigurableJoint::PassEdits(DriveConstraint& constraint) {
                                  angularYZDrive.maximumForce);
     passedYZ_ = angularYZDrive;
   }
+  // Joint::Build passed the layout already.
   const Freedom freedom = CurrentFreedom();
   if (passedValid_ && !(freedom == passedFreedom_)) PassLayout(constraint, Describe());
   passedFreedom_ = freedom;

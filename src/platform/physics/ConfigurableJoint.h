@@ -15,9 +15,9 @@ namespace tumble {
 // at creation, J the joint frame), so an identity target holds the starting pose. The X drive
 // acts on the twist, the YZ drive on the swing; stiff springs stay stable at the fixed step.
 //
-// targetRotation and the drives are plain fields: game code writes them every step and reads
-// back exactly what it wrote (an unnormalised target too); the physics passes edits on at the
-// next step, normalising the target and taking a zero quaternion as identity.
+// targetRotation, the drives and the limits are plain fields: game code writes them every step
+// and reads back exactly what it wrote (an unnormalised target too); the physics passes changes
+// on before the next step, normalising the target and taking a zero quaternion as identity.
 class ConfigurableJoint : public Joint {
  public:
   Vector3 anchor;
@@ -43,7 +43,7 @@ class ConfigurableJoint : public Joint {
 
  protected:
   Layout Describe() const override;
-  void PassEdits(DriveConstraint& constraint) override;
+  void PassValues(DriveConstraint& constraint) override;
   void ForgetPassed() override { passedValid_ = false; }
 
  private:
@@ -55,7 +55,8 @@ class ConfigurableJoint : public Joint {
   };
   Freedom CurrentFreedom() const;
 
-  // What the constraint was last given.
+  // What the constraint was last given: game code rewrites the fields every step, mostly with
+  // the same values, and only changes need passing on.
   bool passedValid_ = false;
   Quaternion passedTarget_;
   JointDrive passedX_;

@@ -20,7 +20,8 @@ void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& 
                             pair.m_pProxy1->m_aabbMax)) {
     // Apart: the narrow phase would have dropped these points too.
     if (pair.m_algorithm != nullptr) {
-      btManifoldArray manifolds;
+      static btManifoldArray manifolds;  // kept, so a step allocates nothing
+      manifolds.resize(0);
       pair.m_algorithm->getAllContactManifolds(manifolds);
       for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
     }

@@ -127,7 +127,7 @@ bool Joint::Build(PhysicsWorld& world) {
   if (a != nullptr) a->joints_.push_back(this);
   reported_ = false;
   ForgetPassed();
-  PassEdits(*constraint_);
+  PassValues(*constraint_);
   if (Breakable()) world.breakable_.push_back(this);
   return true;
 }
@@ -151,7 +151,7 @@ void Joint::PrepareStep() {
     world_->QueueBuild(*this);
     return;
   }
-  PassEdits(*constraint_);
+  PassValues(*constraint_);
   if (Breakable()) world_->breakable_.push_back(this);
 }
 

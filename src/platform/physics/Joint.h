@@ -55,15 +55,13 @@ class Joint : public Component {
     float highTwistDegrees = 0.0f;
     float swingYDegrees = 0.0f;
     float swingZDegrees = 0.0f;
-
-    bool operator==(const Layout&) const = default;
   };
   virtual Layout Describe() const = 0;
-  // Called before every step while the constraint exists, to pass on edited values.
-  virtual void PassEdits(DriveConstraint& constraint) { (void)constraint; }
-  // Called when the constraint is made: the next PassEdits must pass everything on.
+  // Called before every step while the constraint exists, to pass edited field values on.
+  virtual void PassValues(DriveConstraint& constraint) { (void)constraint; }
+  // Called when the constraint is made: the next PassValues must pass everything on.
   virtual void ForgetPassed() {}
-  // Passes motions and limits on; ConfigurableJoint calls it again when they are edited.
+  // Passes motions and limits on.
   static void PassLayout(DriveConstraint& constraint, const Layout& layout);
 
   template <class T>

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
-#include <cstdio>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -12,8 +10,10 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/DynamicsWorld.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionObjectOwner.h"
+#include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/LayerCollisionFilter.h"
@@ -27,6 +27,16 @@ namespace {
 constexpr int kMinSolverIterations = 10;
 // Bullet's default ERP of 0.2 lets joint chains sag; 0.5 holds a ragdoll together at 50 Hz.
 constexpr btScalar kJointErp = btScalar(0.5);
+
+// Fetches a component a few places ahead in a per-step pass (bytes: enough for the largest
+// collider or joint type).
+template <class T>
+void PrefetchAhead(const std::vector<T*>& list, size_t i, size_t bytes) {
+  constexpr size_t kAhead = 8;
+  if (i + kAhead >= list.size()) return;
+  const char* p = reinterpret_cast<const char*>(list[i + kAhead]);
+  for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+}
 
 template <class T>
 void EraseOne(std::vector<T*>& list, T* item) {
@@ -60,6 +70,20 @@ struct NearestHit : btCollisionWorld::RayResultCallback {
 };
 
 }  // namespace
+
+// The passes over thousands of bodies are bound by memory latency, not by their arithmetic:
+// each fetches the bodies a few places ahead.
+template <class Fn>
+void PhysicsWorld::ForEachBody(Fn fn) {
+  constexpr size_t kOwnAhead = 8;
+  constexpr size_t kLinkedAhead = 4;
+  const size_t n = bodies_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kOwnAhead < n) bodies_[i + kOwnAhead]->PrefetchOwn();
+    if (i + kLinkedAhead < n) bodies_[i + kLinkedAhead]->PrefetchLinked();
+    fn(*bodies_[i]);
+  }
+}
 
 PhysicsWorld::PhysicsWorld(Scene& scene)
     : scene_(scene),
@@ -239,13 +263,13 @@ void PhysicsWorld::BuildPending() {
 void PhysicsWorld::BuildPendingJoints() {
   if (pendingJoints_.empty()) return;
   // Joints still waiting for a body stay in the list.
-  std::vector<Joint*> waiting;
+  waitingJoints_.clear();
   for (Joint* j : pendingJoints_) {
     j->pending_ = false;
-    if (!j->Build(*this)) waiting.push_back(j);
+    if (!j->Build(*this)) waitingJoints_.push_back(j);
   }
   pendingJoints_.clear();
-  for (Joint* j : waiting) QueueBuild(*j);
+  for (Joint* j : waitingJoints_) QueueBuild(*j);
 }
 
 void PhysicsWorld::SortBodies() {
@@ -267,35 +291,26 @@ void PhysicsWorld::SortBodies() {
   bodiesUnsorted_ = false;
 }
 
-static double T[8]; static int TN = 0;
-static double Now() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 void PhysicsWorld::Simulate(float h) {
-  double t0 = Now();
-  for (Collider* c : colliders_) {
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
+    Collider* c = colliders_[i];
     if (!c->pending_ && c->EditedSinceBuild()) QueueBuild(*c);
   }
   BuildPending();
-  double t1 = Now();
-  for (Rigidbody* b : bodies_) b->PrepareStep(h);
-  double t2 = Now();
-  for (Joint* j : joints_) {
-    if (j->constraint_ != nullptr) j->PrepareStep();
+  ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
+  for (size_t i = 0; i < joints_.size(); ++i) {
+    PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
+    if (joints_[i]->constraint_ != nullptr) joints_[i]->PrepareStep();
   }
   BuildPendingJoints();
-  for (Collider* c : colliders_) {
-    if (c->object_ != nullptr) c->SyncPose();
-  }
-  double t3 = Now();
+  for (Collider* c : freeColliders_) c->SyncPose();
+
   world_->stepSimulation(h, 0, h);
-  double t4 = Now();
-  for (Rigidbody* b : bodies_) b->WriteBack();
-  double t5 = Now();
+
+  ForEachBody([](Rigidbody& b) { b.WriteBack(); });
   CheckJointBreaks();
-  double t6 = Now();
   contacts_->Collect(*dispatcher_);
-  double t7 = Now();
-  T[0]+=t1-t0;T[1]+=t2-t1;T[2]+=t3-t2;T[3]+=t4-t3;T[4]+=t5-t4;T[5]+=t6-t5;T[6]+=t7-t6;
-  if (++TN % 200 == 0) { fprintf(stderr, "edits %.3f prep %.3f joints %.3f step %.3f write %.3f breaks %.3f contacts %.3f\n", T[0]/200,T[1]/200,T[2]/200,T[3]/200,T[4]/200,T[5]/200,T[6]/200); for (double& x : T) x = 0; }
 }
 
 void PhysicsWorld::AfterSimulate() { contacts_->Dispatch(); }

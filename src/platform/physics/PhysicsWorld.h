@@ -79,6 +79,8 @@ class PhysicsWorld : public SceneSystem {
   void BuildPendingJoints();
   void CheckJointBreaks();
   void SortBodies();
+  template <class Fn>
+  void ForEachBody(Fn fn);
   // Keeps a shape alive until the bodies that may still use it are rebuilt.
   void Retire(std::unique_ptr<btCollisionShape> shape);
 
@@ -93,10 +95,12 @@ class PhysicsWorld : public SceneSystem {
 
   std::vector<Rigidbody*> bodies_;  // parents before children once sorted
   std::vector<Collider*> colliders_;
+  std::vector<Collider*> freeColliders_;  // static colliders and triggers: they have their own collision objects
   std::vector<Joint*> joints_;
   std::vector<Collider*> pendingColliders_;
   std::vector<Rigidbody*> pendingBodies_;
   std::vector<Joint*> pendingJoints_;
+  std::vector<Joint*> waitingJoints_;
   std::vector<Joint*> breakable_;  // joints with a finite threshold, gathered each step
   std::vector<Joint*> broken_;
   std::vector<std::unique_ptr<btCollisionShape>> retired_;

@@ -10,6 +10,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionObjectOwner.h"
@@ -54,7 +55,6 @@ void Rigidbody::Accumulated::Add(const Vector3& v, ForceMode mode) {
       velocityChange += v;
       break;
   }
-  any = true;
 }
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
@@ -121,15 +121,21 @@ Vector3 Rigidbody::worldCenterOfMass() const {
   return transform().position() + transform().rotation() * centerOfMass_;
 }
 
-void Rigidbody::AddForce(const Vector3& force, ForceMode mode) { linear_.Add(force, mode); }
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+  linear_.Add(force, mode);
+  forcesPending_ = true;
+}
 
-void Rigidbody::AddRelativeForce(const Vector3& force, ForceMode mode) { linear_.Add(rotation() * force, mode); }
+void Rigidbody::AddRelativeForce(const Vector3& force, ForceMode mode) { AddForce(rotation() * force, mode); }
 
-void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) { angular_.Add(torque, mode); }
+void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
+  angular_.Add(torque, mode);
+  forcesPending_ = true;
+}
 
 void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
-  linear_.Add(force, mode);
-  angular_.Add(Vector3::Cross(position - worldCenterOfMass(), force), mode);
+  AddForce(force, mode);
+  AddTorque(Vector3::Cross(position - worldCenterOfMass(), force), mode);
 }
 
 void Rigidbody::MovePosition(const Vector3& position) {
@@ -260,7 +266,7 @@ void Rigidbody::Build(PhysicsWorld& world) {
     body_->setRestitution(solids_[0]->bounciness);
   }
   bullet.addRigidBody(body_.get());
-  ApplyTunables(appliedStep_ > 0.0f ? appliedStep_ : 0.02f, true);
+  ApplyTunables(appliedStep_ > 0.0f ? appliedStep_ : Time::fixedDeltaTime, true);
 
   for (Collider* c : colliders_) {
     if (c->object_ == nullptr) continue;
@@ -367,6 +373,25 @@ void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& object
   writtenRotation_ = r;
 }
 
+void Rigidbody::PrefetchOwn() const {
+  // The tunables and the per-step block, which end where compound_ begins.
+  const char* self = reinterpret_cast<const char*>(this);
+  const char* end = reinterpret_cast<const char*>(&compound_);
+  for (const char* p = self; p < end; p += 64) __builtin_prefetch(p);
+}
+
+void Rigidbody::PrefetchLinked() const {
+  const char* t = reinterpret_cast<const char*>(ownTransform_);
+  __builtin_prefetch(t);
+  __builtin_prefetch(t + 64);
+  __builtin_prefetch(&gameObject().layer);
+  if (body_ != nullptr) {
+    __builtin_prefetch(&body_->getWorldTransform());
+    __builtin_prefetch(reinterpret_cast<const char*>(&body_->getWorldTransform()) + 64);
+    __builtin_prefetch(&body_->getLinearVelocity());
+  }
+}
+
 Rigidbody::ParentFrame Rigidbody::FrameOfParent() const {
   const Transform* p = ownTransform_->parent();
   if (p == nullptr) return {};
@@ -427,23 +452,20 @@ void Rigidbody::PrepareStep(float h) {
 }
 
 void Rigidbody::ApplyAccumulated(float h) {
-  if (!linear_.any && !angular_.any) return;
+  if (!forcesPending_) return;
   if (!appliedKinematic_) {
     const float inverseMass = static_cast<float>(body_->getInvMass());
-    if (linear_.any) {
-      const Vector3 dv = (linear_.force * inverseMass + linear_.acceleration) * h + linear_.impulse * inverseMass +
-                         linear_.velocityChange;
-      body_->setLinearVelocity(body_->getLinearVelocity() + ToBullet(dv) * body_->getLinearFactor());
-    }
-    if (angular_.any) {
-      body_->updateInertiaTensor();
-      const btVector3 dw = body_->getInvInertiaTensorWorld() * ToBullet(angular_.force * h + angular_.impulse) +
-                           ToBullet(angular_.acceleration * h + angular_.velocityChange);
-      body_->setAngularVelocity(body_->getAngularVelocity() + dw * body_->getAngularFactor());
-    }
+    const Vector3 dv = (linear_.force * inverseMass + linear_.acceleration) * h + linear_.impulse * inverseMass +
+                       linear_.velocityChange;
+    body_->setLinearVelocity(body_->getLinearVelocity() + ToBullet(dv) * body_->getLinearFactor());
+    body_->updateInertiaTensor();
+    const btVector3 dw = body_->getInvInertiaTensorWorld() * ToBullet(angular_.force * h + angular_.impulse) +
+                         ToBullet(angular_.acceleration * h + angular_.velocityChange);
+    body_->setAngularVelocity(body_->getAngularVelocity() + dw * body_->getAngularFactor());
   }
   linear_ = {};
   angular_ = {};
+  forcesPending_ = false;
 }
 
 void Rigidbody::WriteBack() {

@@ -76,7 +76,6 @@ class Rigidbody : public Component {
     Vector3 acceleration;    // m/s², or rad/s²
     Vector3 impulse;         // N·s, or N·m·s
     Vector3 velocityChange;  // m/s, or rad/s
-    bool any = false;
     void Add(const Vector3& v, ForceMode mode);
   };
 
@@ -89,6 +88,10 @@ class Rigidbody : public Component {
   // After a step: the new pose to the transform.
   void WriteBack();
   void ApplyTunables(float h, bool force);
+  // Asks the memory for what the per-step passes will read soon: first this body's own lines,
+  // then (once those have come) the transform, object and Bullet body they point to.
+  void PrefetchOwn() const;
+  void PrefetchLinked() const;
   void ApplyAccumulated(float h);
   void Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity);
   // The world frame of the object's parent. When nothing from the parent up is scaled
@@ -106,46 +109,47 @@ class Rigidbody : public Component {
   Collider* ColliderAt(int childIndex) const;
   void UpdateDepth();
 
-  PhysicsWorld* world_ = nullptr;
-  Transform* ownTransform_ = nullptr;  // transform(), without the calls, for the per-step passes
-  bool pending_ = false;
+  // Read or written at every step, kept together at the front: the per-step passes walk
+  // thousands of bodies, and each cache line they touch costs more than the work on it.
   std::unique_ptr<btRigidBody> body_;
-  std::unique_ptr<btCollisionShape> compound_;  // when one shape alone cannot stand for the colliders
-  std::unique_ptr<btCollisionShape> emptyShape_;
-  std::vector<Collider*> colliders_;  // every collider attached, triggers too
-  std::vector<Collider*> solids_;     // the shape's parts, by child index; null once removed
-  std::vector<Joint*> joints_;        // joints built on this body, on either side
-  Vector3 centerOfMass_;              // in the object's frame, without scale
-  Vector3 unitInertia_{1, 1, 1};      // principal inertia for 1 kg
-  int depth_ = 0;                     // in the hierarchy, so parents are written before children
-  Rigidbody* parentBody_ = nullptr;   // the nearest body above, as of the last sort
-  bool plainChain_ = true;            // this object and all above it unscaled, as of this step
-
+  Transform* ownTransform_ = nullptr;  // transform(), without the calls
+  Rigidbody* parentBody_ = nullptr;    // the nearest body above, as of the last sort
+  PhysicsWorld* world_ = nullptr;
   // What the body was last given, to apply edits of the plain fields.
   float appliedMass_ = -1.0f;  // the field as last read; the body may have a sanitised value
   float appliedDrag_ = -1.0f;
   float appliedAngularDrag_ = -1.0f;
   float appliedStep_ = 0.0f;
   float appliedMaxAngularVelocity_ = -1.0f;
-  bool appliedKinematic_ = false;
-  bool appliedGravity_ = true;
   RigidbodyConstraints appliedConstraints_ = RigidbodyConstraints::None;
   int appliedLayer_ = 0;
-  bool massWarned_ = false;
-
+  bool appliedKinematic_ = false;
+  bool appliedGravity_ = true;
+  bool pending_ = false;
+  bool plainChain_ = true;  // this object and all above it unscaled, as of this step
+  bool forcesPending_ = false;
+  bool hasMovePosition_ = false;
+  bool hasMoveRotation_ = false;
+  bool movedThisStep_ = false;
   // What the physics last wrote to the transform, to tell a teleport from its own writes.
   unsigned writtenVersion_ = 0;
   Vector3 writtenPosition_;
   Quaternion writtenRotation_;
+  Vector3 centerOfMass_;  // in the object's frame, without scale
+  Vector3 velocityBeforeStep_;
 
+  std::unique_ptr<btCollisionShape> compound_;  // when one shape alone cannot stand for the colliders
+  std::unique_ptr<btCollisionShape> emptyShape_;
+  std::vector<Collider*> colliders_;  // every collider attached, triggers too
+  std::vector<Collider*> solids_;     // the shape's parts, by child index; null once removed
+  std::vector<Joint*> joints_;        // joints built on this body, on either side
+  Vector3 unitInertia_{1, 1, 1};      // principal inertia for 1 kg
+  int depth_ = 0;                     // in the hierarchy, so parents are written before children
+  bool massWarned_ = false;
   Vector3 initialVelocity_;
   Vector3 initialAngularVelocity_;
-  Vector3 velocityBeforeStep_;
   Accumulated linear_;
   Accumulated angular_;
-  bool hasMovePosition_ = false;
-  bool hasMoveRotation_ = false;
-  bool movedThisStep_ = false;
   Vector3 movePosition_;
   Quaternion moveRotation_;
   Vector3 kinematicTargetCenter_;  // where a moved kinematic body's centre of mass ends the step

@@ -242,6 +242,20 @@ TEST_F(PhysicsJoint, FiniteBreakForceBreaksWhenExceeded) {
   }
 }
 
+// The joint stays and holds its body where it is, now to the world.
+TEST_F(PhysicsJoint, DestroyingTheConnectedBodyLeavesTheJointHoldingToTheWorld) {
+  Rigidbody& hand = Box("Hand", {0, 3, 0}, {0.2f, 0.2f, 0.2f});
+  hand.isKinematic = true;
+  Rigidbody& crate = Box("Crate", {0, 2, 0});
+  crate.gameObject().AddComponent<FixedJoint>()->connectedBody = &hand;
+  Step(5);
+  Component::Destroy(&hand.gameObject());
+  Step(kStepsPerSecond);
+  ASSERT_NE(crate.GetComponent<FixedJoint>(), nullptr);
+  EXPECT_FALSE(crate.GetComponent<FixedJoint>()->connectedBody);
+  EXPECT_LT(Vector3::Distance(crate.position(), {0, 2, 0}), 0.01f);
+}
+
 TEST_F(PhysicsJoint, JointWithoutABodyOnItsObjectSaysSo) {
   GameObject& o = Make("Loose", {0, 1, 0});
   o.AddComponent<ConfigurableJoint>();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include "PhysicsTest.h"
@@ -165,6 +166,23 @@ TEST_F(PhysicsRigidbody, FrozenAxesStayPut) {
   EXPECT_NEAR(body.transform().position().y, 5, 1e-4f);
   EXPECT_NEAR(body.transform().position().x, 3, 0.1f);
   EXPECT_NEAR(body.angularVelocity().magnitude(), 0, 1e-5f);
+}
+
+// Objects kept with DontDestroyOnLoad take their bodies into the next scene's physics.
+TEST_F(PhysicsRigidbody, KeptBodyGoesOnInTheNextScene) {
+  Rigidbody& kept = Ball("Kept", {0, 10, 0});
+  Component::DontDestroyOnLoad(&kept.gameObject());
+  Ball("Left", {3, 10, 0});
+  Step(5);
+  runner().SetLoader([](const std::string&) { return std::make_unique<Scene>("next"); });
+  runner().LoadScene("next");
+  Step();
+  ASSERT_EQ(scene().name(), "next");
+  ASSERT_EQ(scene().Find("Kept"), &kept.gameObject());
+  const float y = kept.transform().position().y;
+  Step(10);
+  EXPECT_LT(kept.transform().position().y, y - 0.1f) << "not simulated in the next scene";
+  EXPECT_EQ(scene().FindSystem<PhysicsWorld>()->bulletWorld().getNumCollisionObjects(), 1);
 }
 
 TEST_F(PhysicsRigidbody, ABadMassIsReportedAndReplaced) {
