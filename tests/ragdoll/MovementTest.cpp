@@ -67,6 +67,17 @@ TEST_F(RagdollMovementTest, CameraModeMovesAlongTheRootsFlattenedFacing) {
   EXPECT_GT(RootVelocity().x, 6.0f);
 }
 
+TEST_F(RagdollMovementTest, TheFramePassLeavesAnAirborneRootsVelocityAlone) {
+  Input(0, 0);
+  RootBody(s).SetVelocity({4, 0, 0});
+  w.inAir = true;
+  w.Update();
+  EXPECT_FLOAT_EQ(RootVelocity().x, 4.0f) << "airborne: no movement pass";
+  w.inAir = false;
+  w.Update();
+  EXPECT_NEAR(RootVelocity().x, 0.8f, 1e-5f) << "grounded: damped to a fifth";
+}
+
 struct FlagCase {
   const char* name;
   bool ownFacing;

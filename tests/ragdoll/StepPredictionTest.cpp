@@ -132,12 +132,28 @@ TEST_F(RagdollWalkResetTest, CentreOfMassWeighsThePartOriginsByMass) {
   probe.CenterOfMass();
   EXPECT_NEAR(Vector3::Distance(Comp().position(), rest + Vector3(1, 2, 3)), 0.0f, 1e-4f);
 
-  // A very heavy foot pulls the centre onto the foot's own origin (its collider, and so its
-  // body's centre of mass, sits 5 cm further forward).
+  // A very heavy foot pulls the centre onto the foot's own origin, not onto its body's
+  // centre of mass, which lies 5 cm further forward with the foot's collider.
+  s.Frames(2);
   probe.Body(W::kRightFoot).mass = 1e7f;
   probe.CenterOfMass();
   const Vector3 foot = probe.Part(W::kRightFoot).transform().position();
   EXPECT_NEAR(Vector3::Distance(Comp().position(), foot), 0.0f, 1e-3f);
+  ASSERT_GT(Vector3::Distance(probe.Body(W::kRightFoot).worldCenterOfMass(), foot), 0.04f);
+}
+
+TEST_F(RagdollWalkResetTest, ALimpCharacterPredictsNoStepsButKeepsTrackingItsCentre) {
+  s.SetField("Player", "WobController", "autoGetUpWhenPossible", false);
+  probe.controller().ActivateRagdoll();
+  probe.walkForward() = true;  // a predicted walk, no input behind it
+  s.Frames(1);
+  EXPECT_TRUE(probe.walkForward()) << "between the feet, yet not stopped";
+
+  probe.walkForward() = false;
+  Comp().SetPosition({0, 1, 2});  // far in front of both feet
+  s.Frames(1);
+  EXPECT_FALSE(probe.walkForward()) << "nor started";
+  EXPECT_LT(Comp().position().z, 0.1f) << "while the marker still follows the body";
 }
 
 TEST_F(RagdollWalkResetTest, TheFirstPredictionReadsTheMarkerWhereSceneDataLeftIt) {

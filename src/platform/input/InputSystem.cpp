@@ -201,9 +201,11 @@ float InputSystem::LiveRaw(size_t index) const {
   return std::fabs(raw) < axis.deadZone ? 0.0f : raw;
 }
 
+// A peak keeps a press that began after the last snapshot and ended before the next one.
+// An axis already held at the last snapshot has no press to keep: its release is real.
 void InputSystem::RecordPeaks() {
   for (size_t i = 0; i < states.size(); ++i) {
-    if (inputMap.axes()[i].IsMouseMotion()) continue;
+    if (inputMap.axes()[i].IsMouseMotion() || states[i].held) continue;
     const float live = LiveRaw(i);
     if (std::fabs(live) > std::fabs(states[i].peak)) states[i].peak = live;
   }

@@ -162,6 +162,17 @@ TEST_F(InputButtons, APressShorterThanAFrameIsStillSeen) {
   EXPECT_EQ(Read("Fire2"), (Seen{false, false, true}));
 }
 
+TEST_F(InputButtons, AReleaseBetweenFramesIsNotUndoneByAnotherKeysPress) {
+  SdlEventFeed::KeyDown(SDLK_w);
+  Frames(1);
+  ASSERT_EQ(Input::GetAxisRaw("Vertical"), 1.0f);
+  SdlEventFeed::KeyUp(SDLK_w);
+  SdlEventFeed::KeyDown(SDLK_d);
+  Frames(1);
+  EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
+  EXPECT_EQ(Input::GetAxisRaw("Horizontal"), 1.0f);
+}
+
 TEST_F(InputButtons, EitherBindingHoldsTheButton) {
   SdlEventFeed::KeyDown(SDLK_LCTRL);
   Frames(1);
