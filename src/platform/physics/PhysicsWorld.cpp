@@ -9,12 +9,12 @@
 #include "platform/core/LayerMask.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/BulletMath.h"
-#include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionObjectOwner.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/ContactTracker.h"
+#include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/LayerCollisionFilter.h"
 #include "platform/physics/Rigidbody.h"
@@ -25,8 +25,13 @@ namespace tumble {
 namespace {
 
 constexpr int kMinSolverIterations = 10;
-// Bullet's default ERP of 0.2 lets joint chains sag; 0.5 holds a ragdoll together at 50 Hz.
+// The share of a joint's position error corrected in one step: the value the ragdolls were
+// tuned and measured at (Bullet's own default of 0.2 lets a chain drift further).
 constexpr btScalar kJointErp = btScalar(0.5);
+
+bool InMask(int layerMask, int layer) {
+  return layer >= 0 && layer < LayerMask::kCount && (static_cast<unsigned>(layerMask) >> layer & 1u) != 0;
+}
 
 // Fetches a component a few places ahead in a per-step pass (bytes: enough for the largest
 // collider or joint type).
@@ -58,7 +63,7 @@ struct NearestHit : btCollisionWorld::RayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = CollisionObjectOwner::ColliderOf(*r.m_collisionObject, child);
-    if (c == nullptr || c->isTrigger || (layerMask & (1 << c->gameObject().layer)) == 0) return m_closestHitFraction;
+    if (c == nullptr || c->isTrigger || !InMask(layerMask, c->gameObject().layer)) return m_closestHitFraction;
     if (r.m_hitFraction >= m_closestHitFraction && m_collisionObject != nullptr) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
@@ -91,8 +96,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                   configuration_.get())),
+      world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())),
       filter_(std::make_unique<LayerCollisionFilter>()),
       contacts_(std::make_unique<ContactTracker>()) {
   dispatcher_->setNearCallback(DynamicsWorld::NearCallback);

@@ -16,9 +16,9 @@ class btSequentialImpulseConstraintSolver;
 
 namespace tumble {
 
-class DynamicsWorld;
 class Collider;
 class ContactTracker;
+class DynamicsWorld;
 class Joint;
 class LayerCollisionFilter;
 class Rigidbody;

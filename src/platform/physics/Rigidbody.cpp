@@ -427,19 +427,19 @@ void Rigidbody::PrepareStep(float h) {
 
   movedThisStep_ = hasMovePosition_ || hasMoveRotation_;
   if (movedThisStep_) {
-    const Vector3 p = hasMovePosition_ ? movePosition_ : position();
-    const Quaternion r = hasMoveRotation_ ? moveRotation_ : rotation();
+    const Vector3 to = hasMovePosition_ ? movePosition_ : position();
+    const Quaternion turn = hasMoveRotation_ ? moveRotation_ : rotation();
     if (appliedKinematic_) {
       // It moves there during the step; WriteBack puts it at the target.
-      kinematicTargetCenter_ = p + r * centerOfMass_;
-      kinematicTargetRotation_ = r;
+      kinematicTargetCenter_ = to + turn * centerOfMass_;
+      kinematicTargetRotation_ = turn;
       btVector3 v;
       btVector3 w;
-      btTransformUtil::calculateVelocity(body_->getWorldTransform(), ToBullet(kinematicTargetCenter_, r), h, v, w);
+      btTransformUtil::calculateVelocity(body_->getWorldTransform(), ToBullet(kinematicTargetCenter_, turn), h, v, w);
       body_->setLinearVelocity(v);
       body_->setAngularVelocity(w);
     } else {
-      Teleport(p, r, true);
+      Teleport(to, turn, true);
     }
     hasMovePosition_ = hasMoveRotation_ = false;
   } else if (appliedKinematic_) {
