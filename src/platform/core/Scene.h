@@ -120,4 +120,9 @@ class Scene {
   int suspended_ = 0;
 };
 
+template <class T>
+T* Component::FindFirstObjectByType() const {
+  return scene().FindFirstObjectByType<T>();
+}
+
 }  // namespace tumble

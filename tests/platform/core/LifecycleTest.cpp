@@ -124,6 +124,7 @@ TEST_F(LifecycleTest, LookupsFollowTheHierarchy) {
   EXPECT_EQ(root.GetComponentsInChildren<Recorder>().size(), 2u);
   EXPECT_EQ(root.GetComponentsInChildren<Recorder>(true).size(), 4u);
   EXPECT_EQ(scene.FindFirstObjectByType<Recorder>()->label, "0");
+  EXPECT_EQ(c.GetComponent<Recorder>()->FindFirstObjectByType<Recorder>()->label, "0");
 }
 
 TEST_F(LifecycleTest, ReparentingKeepsWorldPlacementOrLocalValues) {
