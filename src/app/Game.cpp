@@ -104,10 +104,7 @@ int Game::StepFrame(float deltaTime) {
   return steps;
 }
 
-bool Game::Finished() const {
-  if (!options_.seconds) return false;
-  return frames_ >= std::lround(*options_.seconds / options_.frameDt) && Time::time + 1e-6 >= *options_.seconds;
-}
+bool Game::Finished() const { return options_.seconds && Time::time + 1e-6 >= *options_.seconds; }
 
 int Game::RunHeadless() {
   // A fixed frame length makes every headless run repeat exactly.
