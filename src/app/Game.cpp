@@ -16,6 +16,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/InputSystem.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/DebugDraw.h"
 #include "platform/sceneio/ProjectSettings.h"
 #include "platform/sceneio/SceneLoadError.h"
@@ -97,6 +98,8 @@ int Game::StepFrame(float deltaTime) {
   // Scripted events are due by the time this frame will show.
   if (script_) script_->Apply(Time::time + deltaTime);
   Input::Update(deltaTime);
+  // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
+  HttpClient::Instance().Poll();
   runner_->scene().System<UISystem>().ProcessPointers();
   const int steps = runner_->Frame(deltaTime);
   if (DebugDraw::enabled) runner_->scene().RunDrawGizmos();
