@@ -4,6 +4,7 @@
 #include "arena/PlayerOutOfBounds.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioTypes.h"
+#include "platform/media/MediaTypes.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/reflect/TypeRegistry.h"
 #include "platform/render/Camera.h"
@@ -27,6 +28,7 @@ void RegisterAllTypes() {
   RegisterPhysicsTypes();
   RegisterAudioTypes();
   RegisterAnimTypes();
+  RegisterMediaTypes();
 
   TypeRegistry& r = TypeRegistry::Instance();
   r.Register<Camera>("Camera");
