@@ -207,6 +207,8 @@ class WobController : public Component {
   ConfigurableJoint& Joint(int index) const;
   Rigidbody& PartBody(int index) const;
   void ApplyDrive(int index, const JointDrive& drive) const;
+  void ApplyBalanceDrives(const JointDrive& root, const JointDrive& limbs) const;
+  void ApplyLegDrives(const JointDrive& drive) const;
   Quaternion Target(int index) const;
   void SetTarget(int index, const Quaternion& target) const;
   // Adds d to the x of a joint's current target, built from four components.

@@ -28,34 +28,33 @@ void WobController::GroundCheck() {
 void WobController::DeactivateRagdoll() {
   isRagdoll = false;
   balanced = true;
-  ApplyDrive(kRoot, BalanceOn);
-  ApplyDrive(kHead, PoseOn);
-  if (!reachRightAxisUsed) {
-    ApplyDrive(kUpperRightArm, PoseOn);
-    ApplyDrive(kLowerRightArm, PoseOn);
-  }
-  if (!reachLeftAxisUsed) {
-    ApplyDrive(kUpperLeftArm, PoseOn);
-    ApplyDrive(kLowerLeftArm, PoseOn);
-  }
-  for (int i = kUpperRightLeg; i <= kLeftFoot; ++i) ApplyDrive(i, PoseOn);
+  ApplyBalanceDrives(BalanceOn, PoseOn);
   ResetPose = true;
 }
 
 void WobController::ActivateRagdoll() {
   isRagdoll = true;
   balanced = false;
-  ApplyDrive(kRoot, DriveOff);
-  ApplyDrive(kHead, DriveOff);
+  ApplyBalanceDrives(DriveOff, DriveOff);
+}
+
+// Root, head, the arms that are not reaching, then legs and feet; the body part is left alone.
+void WobController::ApplyBalanceDrives(const JointDrive& root, const JointDrive& limbs) const {
+  ApplyDrive(kRoot, root);
+  ApplyDrive(kHead, limbs);
   if (!reachRightAxisUsed) {
-    ApplyDrive(kUpperRightArm, DriveOff);
-    ApplyDrive(kLowerRightArm, DriveOff);
+    ApplyDrive(kUpperRightArm, limbs);
+    ApplyDrive(kLowerRightArm, limbs);
   }
   if (!reachLeftAxisUsed) {
-    ApplyDrive(kUpperLeftArm, DriveOff);
-    ApplyDrive(kLowerLeftArm, DriveOff);
+    ApplyDrive(kUpperLeftArm, limbs);
+    ApplyDrive(kLowerLeftArm, limbs);
   }
-  for (int i = kUpperRightLeg; i <= kLeftFoot; ++i) ApplyDrive(i, DriveOff);
+  ApplyLegDrives(limbs);
+}
+
+void WobController::ApplyLegDrives(const JointDrive& drive) const {
+  for (int i = kUpperRightLeg; i <= kLeftFoot; ++i) ApplyDrive(i, drive);
 }
 
 void WobController::ResetPlayerPose() {

@@ -49,9 +49,7 @@ void WobController::PlayerMovement() {
       WalkBackward = false;
       isKeyDown = true;
       moveAxisUsed = true;
-      if (isRagdoll) {
-        for (int i = kUpperRightLeg; i <= kLeftFoot; ++i) ApplyDrive(i, PoseOn);
-      }
+      if (isRagdoll) ApplyLegDrives(PoseOn);
     }
   } else if (Input::GetAxisRaw(forwardBackward) < 0.0f) {
     if (!WalkBackward && !moveAxisUsed) {
@@ -59,18 +57,14 @@ void WobController::PlayerMovement() {
       WalkBackward = true;
       isKeyDown = true;
       moveAxisUsed = true;
-      if (isRagdoll) {
-        for (int i = kUpperRightLeg; i <= kLeftFoot; ++i) ApplyDrive(i, PoseOn);
-      }
+      if (isRagdoll) ApplyLegDrives(PoseOn);
     }
   } else if (WalkForward || (WalkBackward && moveAxisUsed)) {
     WalkForward = false;
     WalkBackward = false;
     isKeyDown = false;
     moveAxisUsed = false;
-    if (isRagdoll) {
-      for (int i = kUpperRightLeg; i <= kLeftFoot; ++i) ApplyDrive(i, DriveOff);
-    }
+    if (isRagdoll) ApplyLegDrives(DriveOff);
   }
 }
 
