@@ -58,30 +58,64 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   islands_.Start(*this, solverInfo);
   m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
   m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
+  islands_.Flush();
   m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
 }
 
 void DynamicsWorld::IslandSolver::Start(DynamicsWorld& world, btContactSolverInfo& info) {
   world_ = &world;
   info_ = &info;
+  batcher_ = dynamic_cast<ImpulseSolver*>(world.m_constraintSolver);
   next_ = 0;
+  islandCount_ = 0;
 }
 
 void DynamicsWorld::IslandSolver::processIsland(btCollisionObject** bodies, int numBodies,
                                                 btPersistentManifold** manifolds, int numManifolds, int islandId) {
   btAlignedObjectArray<btTypedConstraint*>& sorted = world_->sorted_;
   const int count = sorted.size();
-  int first = 0;
-  int n = count;
-  if (islandId >= 0) {  // -1: the islands were not split, everything comes at once
-    while (next_ < count && IslandOf(sorted[next_]) < islandId) ++next_;
-    first = next_;
-    while (next_ < count && IslandOf(sorted[next_]) == islandId) ++next_;
-    n = next_ - first;
+  if (islandId < 0) {  // the islands were not split: everything comes at once
+    Flush();
+    Solve(bodies, numBodies, manifolds, numManifolds, 0, count);
+    return;
   }
+  while (next_ < count && IslandOf(sorted[next_]) < islandId) ++next_;
+  const int first = next_;
+  while (next_ < count && IslandOf(sorted[next_]) == islandId) ++next_;
+  const int n = next_ - first;
+  if (batcher_ == nullptr) {
+    Solve(bodies, numBodies, manifolds, numManifolds, first, n);
+    return;
+  }
+  // A group's constraints must be one run of the sorted array.
+  if (islandCount_ == ImpulseSolver::kMaxIslands || (islandCount_ > 0 && first != firstConstraint_ + constraintCount_)) {
+    Flush();
+  }
+  if (islandCount_ == 0) firstConstraint_ = first;
+  islands_[islandCount_++] = {numBodies, numManifolds, n};
+  constraintCount_ += n;
+  for (int i = 0; i < numBodies; ++i) bodies_.push_back(bodies[i]);
+  for (int i = 0; i < numManifolds; ++i) manifolds_.push_back(manifolds[i]);
+}
+
+void DynamicsWorld::IslandSolver::Flush() {
+  if (islandCount_ == 0) return;
+  batcher_->SetIslands(islands_, islandCount_);
+  Solve(bodies_.size() > 0 ? &bodies_[0] : nullptr, bodies_.size(), manifolds_.size() > 0 ? &manifolds_[0] : nullptr,
+        manifolds_.size(), firstConstraint_, constraintCount_);
+  islandCount_ = 0;
+  constraintCount_ = 0;
+  bodies_.resize(0);
+  manifolds_.resize(0);
+}
+
+void DynamicsWorld::IslandSolver::Solve(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                        int numManifolds, int firstConstraint, int numConstraints) {
+  btAlignedObjectArray<btTypedConstraint*>& sorted = world_->sorted_;
   // Also with no constraints: the solver applies gravity and forces to the island's bodies.
-  world_->m_constraintSolver->solveGroup(bodies, numBodies, manifolds, numManifolds, n > 0 ? &sorted[first] : nullptr,
-                                         n, *info_, world_->m_debugDrawer, world_->getDispatcher());
+  world_->m_constraintSolver->solveGroup(bodies, numBodies, manifolds, numManifolds,
+                                         numConstraints > 0 ? &sorted[firstConstraint] : nullptr, numConstraints,
+                                         *info_, world_->m_debugDrawer, world_->getDispatcher());
 }
 
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {

@@ -3,6 +3,8 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include "platform/physics/ImpulseSolver.h"
+
 namespace tumble {
 
 // Bullet's discrete world with the engine's changes:
@@ -41,16 +43,29 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
   // Hands each island the run of sorted constraints that belongs to it. Islands come in
   // increasing id, the order the constraints are sorted in, so one cursor walks them once.
+  // With an ImpulseSolver, up to its kMaxIslands islands go to the solver as one group.
   class IslandSolver : public btSimulationIslandManager::IslandCallback {
    public:
     void Start(DynamicsWorld& world, btContactSolverInfo& info);
     void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                        int numManifolds, int islandId) override;
+    // Solves the islands gathered so far.
+    void Flush();
 
    private:
+    void Solve(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+               int firstConstraint, int numConstraints);
+
     DynamicsWorld* world_ = nullptr;
     btContactSolverInfo* info_ = nullptr;
+    ImpulseSolver* batcher_ = nullptr;
     int next_ = 0;
+    ImpulseSolver::Island islands_[ImpulseSolver::kMaxIslands];
+    int islandCount_ = 0;
+    int firstConstraint_ = 0;
+    int constraintCount_ = 0;
+    btAlignedObjectArray<btCollisionObject*> bodies_;
+    btAlignedObjectArray<btPersistentManifold*> manifolds_;
   };
 
   btAlignedObjectArray<btTypedConstraint*> sorted_;

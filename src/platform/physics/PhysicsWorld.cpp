@@ -15,6 +15,7 @@
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/DynamicsWorld.h"
+#include "platform/physics/ImpulseSolver.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/LayerCollisionFilter.h"
 #include "platform/physics/Rigidbody.h"
@@ -95,7 +96,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
       configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<ImpulseSolver>()),
       world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())),
       filter_(std::make_unique<LayerCollisionFilter>()),
       contacts_(std::make_unique<ContactTracker>()) {

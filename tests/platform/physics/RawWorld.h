@@ -8,6 +8,7 @@
 
 #include "RawDynamicsWorld.h"
 #include "platform/physics/DriveConstraint.h"
+#include "platform/physics/ImpulseSolver.h"
 
 namespace tumble::test {
 
@@ -22,34 +23,18 @@ inline constexpr btScalar kJointErp = btScalar(0.5);
 inline constexpr btScalar kGroundFriction = btScalar(1);
 inline constexpr btScalar kPartFriction = btScalar(0.6);
 
-// Runs the narrow phase of a broadphase pair only while the two exact bounding boxes (already
-// widened by the contact threshold) overlap. The dbvt broadphase keeps pairs while its loose
-// boxes (5 cm more each side) overlap, so a standing ragdoll's neighbouring parts would run
-// GJK every step for nothing. A skipped pair loses its stale contact points, as the narrow
-// phase would have dropped them too.
-inline void AabbGatedNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                                  const btDispatcherInfo& info) {
-  if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
-                            pair.m_pProxy1->m_aabbMax)) {
-    if (pair.m_algorithm != nullptr) {
-      btManifoldArray manifolds;
-      pair.m_algorithm->getAllContactManifolds(manifolds);
-      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
-    }
-    return;
-  }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-}
-
 // A single-threaded Bullet world with the engine's settings. It owns the bodies and
 // constraints added through it (others, such as a RawHumanoid's, are owned elsewhere and must
 // be removed before the world goes).
 class RawWorld {
  public:
-  explicit RawWorld(const btVector3& gravity = btVector3(0, btScalar(-9.81), 0))
+  // The engine's solver unless another is given (Bullet's own, to compare).
+  explicit RawWorld(const btVector3& gravity = btVector3(0, btScalar(-9.81), 0),
+                    std::unique_ptr<btConstraintSolver> solver = std::make_unique<ImpulseSolver>())
       : dispatcher_(&collisionConfig_),
-        world_(&dispatcher_, &broadphase_, &solver_, &collisionConfig_) {
-    dispatcher_.setNearCallback(AabbGatedNearCallback);
+        solver_(std::move(solver)),
+        world_(&dispatcher_, &broadphase_, solver_.get(), &collisionConfig_) {
+    dispatcher_.setNearCallback(DynamicsWorld::NearCallback);
     world_.setGravity(gravity);
     world_.SetMaxAngularSpeed(kMaxAngularSpeed);
     // No continuous collision: it would only widen every bounding box by a second one.
@@ -113,7 +98,7 @@ class RawWorld {
   btDefaultCollisionConfiguration collisionConfig_;
   btCollisionDispatcher dispatcher_;
   btDbvtBroadphase broadphase_;
-  btSequentialImpulseConstraintSolver solver_;
+  std::unique_ptr<btConstraintSolver> solver_;
   RawDynamicsWorld world_;
   std::vector<std::unique_ptr<btCollisionShape>> shapes_;
   std::vector<std::unique_ptr<btRigidBody>> bodies_;
