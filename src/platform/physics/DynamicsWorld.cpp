@@ -4,14 +4,42 @@
 
 namespace tumble {
 
+DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                             btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
+  broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter_);
+}
+
+bool DynamicsWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
+  const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+  if (a != nullptr && b != nullptr && (!a->checkCollideWith(b) || !b->checkCollideWith(a))) return false;
+  if (next != nullptr) return next->needBroadphaseCollision(proxy0, proxy1);
+  return (proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) != 0 &&
+         (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) != 0;
+}
+
 void DynamicsWorld::addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies) {
   btDiscreteDynamicsWorld::addConstraint(constraint, disableCollisionsBetweenLinkedBodies);
   sorted_.clear();
+  btBroadphaseProxy* a = constraint->getRigidBodyA().getBroadphaseHandle();
+  btBroadphaseProxy* b = constraint->getRigidBodyB().getBroadphaseHandle();
+  if (disableCollisionsBetweenLinkedBodies && a != nullptr && b != nullptr) {
+    getPairCache()->removeOverlappingPair(a, b, getDispatcher());
+  }
 }
 
 void DynamicsWorld::removeConstraint(btTypedConstraint* constraint) {
   btDiscreteDynamicsWorld::removeConstraint(constraint);
   sorted_.clear();
+  // Collisions between the two may be back: give them their pair again (the filter decides);
+  // the broadphase drops it once their bounds part.
+  btBroadphaseProxy* a = constraint->getRigidBodyA().getBroadphaseHandle();
+  btBroadphaseProxy* b = constraint->getRigidBodyB().getBroadphaseHandle();
+  if (a != nullptr && b != nullptr && a != b && getPairCache()->findPair(a, b) == nullptr &&
+      getPairCache()->needsBroadphaseCollision(a, b)) {
+    getPairCache()->addOverlappingPair(a, b);
+  }
 }
 
 void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
@@ -37,6 +65,11 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     b->applyDamping(timeStep);  // velocities themselves change in the solver
     b->setInterpolationWorldTransform(b->getWorldTransform());
   }
+}
+
+void DynamicsWorld::createPredictiveContacts(btScalar) {
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
 }
 
 int DynamicsWorld::IslandOf(const btTypedConstraint* c) {

@@ -15,14 +15,23 @@ namespace tumble {
 //   the step (the engine moves them to their target after it), so what they push or hold
 //   moves with them in the same step. Bullet would put them at the target first and take
 //   the velocity from the jump, which leaves a held body a step behind.
-// - islands are solved one at a time, each handed its own constraints from one walk over
+// - islands are solved a few at a time, each handed its own constraints from one walk over
 //   the constraints sorted by island. Bullet searches all constraints for each island's
 //   first one (quadratic in ragdolls) and batches islands into groups too large for the cache.
+// - two bodies whose joint disables collisions between them get no broadphase pair while it
+//   lasts, rather than a pair the dispatcher checks and skips every step (a ragdoll's
+//   neighbouring parts always overlap).
 // - no predicted transforms before the solver: Bullet integrates every body an extra time to
-//   sweep its bounds for continuous collision, which the engine does not use.
+//   sweep its bounds for continuous collision, and once more for predictive contacts, which the
+//   engine does not use either.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* configuration);
+
+  // Which pairs of collision objects may collide at all; nullptr for Bullet's group and mask
+  // test. Pairs of bodies linked by a joint without collisions never do.
+  void SetCollisionFilter(const btOverlapFilterCallback* filter) { pairFilter_.next = filter; }
 
   void addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies = false) override;
   void removeConstraint(btTypedConstraint* constraint) override;
@@ -34,6 +43,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
  protected:
   void predictUnconstraintMotion(btScalar timeStep) override;
+  void createPredictiveContacts(btScalar timeStep) override;
   void solveConstraints(btContactSolverInfo& solverInfo) override;
   void integrateTransforms(btScalar timeStep) override;
   void saveKinematicState(btScalar timeStep) override;
@@ -68,7 +78,13 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btAlignedObjectArray<btPersistentManifold*> manifolds_;
   };
 
+  struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+    const btOverlapFilterCallback* next = nullptr;
+  };
+
   btAlignedObjectArray<btTypedConstraint*> sorted_;
+  PairFilter pairFilter_;
   IslandSolver islands_;
 };
 

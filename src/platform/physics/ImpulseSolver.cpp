@@ -196,7 +196,8 @@ btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** 
 
   for (int j = 0; j < numConstraints; ++j) {
     btTypedConstraint* c = constraints[j];
-    if (!c->isEnabled()) continue;
+    // The engine's own constraint (see DriveConstraint) has nothing to solve here.
+    if (c->getConstraintType() == MAX_CONSTRAINT_TYPE || !c->isEnabled()) continue;
     btSolverBody& a = m_tmpSolverBodyPool[getOrInitSolverBody(c->getRigidBodyA(), info.m_timeStep)];
     btSolverBody& b = m_tmpSolverBodyPool[getOrInitSolverBody(c->getRigidBodyB(), info.m_timeStep)];
     c->solveConstraintObsolete(a, b, info.m_timeStep);

@@ -114,13 +114,8 @@ bool Joint::Build(PhysicsWorld& world) {
   feedback_ = std::make_unique<btJointFeedback>();
   constraint_->setJointFeedback(feedback_.get());
   constraint_->enableFeedback(true);
+  // Without collisions the two also lose their pair, and with it the contacts they have.
   world.bulletWorld().addConstraint(constraint_.get(), !enableCollision);
-  if (!enableCollision) {
-    // Bullet stops colliding the two from now on but keeps the contacts they already have,
-    // which would go on pushing them apart against the joint.
-    btDiscreteDynamicsWorld& bullet = world.bulletWorld();
-    bullet.getPairCache()->cleanProxyFromPairs(b->body_->getBroadphaseHandle(), bullet.getDispatcher());
-  }
   builtA_ = a;
   builtB_ = b;
   b->joints_.push_back(this);

@@ -101,7 +101,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
       filter_(std::make_unique<LayerCollisionFilter>()),
       contacts_(std::make_unique<ContactTracker>()) {
   dispatcher_->setNearCallback(DynamicsWorld::NearCallback);
-  world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+  world_->SetCollisionFilter(filter_.get());
   // Static colliders update their bounds themselves when they move.
   world_->setForceUpdateAllAabbs(false);
   const ProjectSettings& settings = ProjectSettings::Current();

@@ -256,6 +256,23 @@ TEST_F(PhysicsJoint, DestroyingTheConnectedBodyLeavesTheJointHoldingToTheWorld) 
   EXPECT_LT(Vector3::Distance(crate.position(), {0, 2, 0}), 0.01f);
 }
 
+// Joined without collisions, two overlapping boxes stay as they are; once the joint goes, they
+// collide again and their contact pushes them apart.
+TEST_F(PhysicsJoint, BodiesJoinedWithoutCollisionsCollideAgainOnceTheJointGoes) {
+  Rigidbody& held = Box("Held", {0, 3, 0});
+  held.isKinematic = true;
+  Rigidbody& free = Box("Free", {0.5f, 3, 0});  // half inside the other
+  free.useGravity = false;
+  auto* joint = free.gameObject().AddComponent<FixedJoint>();
+  joint->connectedBody = &held;
+  StepSeconds(1);
+  EXPECT_NEAR(free.position().x, 0.5f, 1e-3f) << "pushed out while joined";
+  Component::Destroy(joint);
+  StepSeconds(1);
+  EXPECT_EQ(free.GetComponent<FixedJoint>(), nullptr);
+  EXPECT_GT(free.position().x, 0.95f) << "no contact after the joint went";
+}
+
 TEST_F(PhysicsJoint, JointWithoutABodyOnItsObjectSaysSo) {
   GameObject& o = Make("Loose", {0, 1, 0});
   o.AddComponent<ConfigurableJoint>();
