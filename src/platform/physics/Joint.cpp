@@ -61,9 +61,15 @@ void Joint::OnDisable() {
   if (world_ != nullptr) world_->Remove(*this);
 }
 
-Vector3 Joint::currentForce() const { return feedback_ ? FromBullet(feedback_->m_appliedForceBodyB) : Vector3(); }
+Vector3 Joint::currentForce() const {
+  watched_ = true;
+  return feedback_ ? FromBullet(feedback_->m_appliedForceBodyB) : Vector3();
+}
 
-Vector3 Joint::currentTorque() const { return feedback_ ? FromBullet(feedback_->m_appliedTorqueBodyB) : Vector3(); }
+Vector3 Joint::currentTorque() const {
+  watched_ = true;
+  return feedback_ ? FromBullet(feedback_->m_appliedTorqueBodyB) : Vector3();
+}
 
 void Joint::ReportOnce(const std::string& problem) {
   if (reported_) return;
@@ -112,8 +118,7 @@ bool Joint::Build(PhysicsWorld& world) {
   constraint_ = std::make_unique<DriveConstraint>(bodyA, *b->body_, frameInA, frameInB);
   PassLayout(*constraint_, layout);
   feedback_ = std::make_unique<btJointFeedback>();
-  constraint_->setJointFeedback(feedback_.get());
-  constraint_->enableFeedback(true);
+  constraint_->setJointFeedback(Breakable() || watched_ ? feedback_.get() : nullptr);
   // Without collisions the two also lose their pair, and with it the contacts they have.
   world.bulletWorld().addConstraint(constraint_.get(), !enableCollision);
   builtA_ = a;
@@ -147,6 +152,7 @@ void Joint::PrepareStep() {
     return;
   }
   PassValues(*constraint_);
+  constraint_->setJointFeedback(Breakable() || watched_ ? feedback_.get() : nullptr);
   if (Breakable()) world_->breakable_.push_back(this);
 }
 

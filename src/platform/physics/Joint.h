@@ -35,7 +35,9 @@ class Joint : public Component {
   Joint();
   ~Joint() override;
 
-  // The force and torque the joint put on this body in the last step.
+  // The force and torque the joint put on this body in the last step. Measuring them costs the
+  // solver a little on every row, so a joint that cannot break measures them from the step
+  // after they are first asked for (zero until then).
   Vector3 currentForce() const;
   Vector3 currentTorque() const;
 
@@ -89,6 +91,7 @@ class Joint : public Component {
   bool pending_ = false;
   bool reported_ = false;
   bool broken_ = false;
+  mutable bool watched_ = false;  // currentForce or currentTorque was asked for
   std::unique_ptr<DriveConstraint> constraint_;
   std::unique_ptr<btJointFeedback> feedback_;
   Rigidbody* builtA_ = nullptr;  // null: the world

@@ -6,6 +6,7 @@
 #include "platform/core/SceneSystem.h"
 #include "platform/core/Vector3.h"
 #include "platform/physics/RaycastHit.h"
+#include "platform/physics/RigidBodyStore.h"
 
 class btBroadphaseInterface;
 class btCollisionConfiguration;
@@ -55,6 +56,7 @@ class PhysicsWorld : public SceneSystem {
   Scene& scene() const { return scene_; }
   // For tests and tools that look at the Bullet world itself.
   btDiscreteDynamicsWorld& bulletWorld();
+  RigidBodyStore& bodyStore() { return bodyStore_; }
 
   // Builds what registered since the last step.
   void BuildPending();
@@ -85,6 +87,7 @@ class PhysicsWorld : public SceneSystem {
   void Retire(std::unique_ptr<btCollisionShape> shape);
 
   Scene& scene_;
+  RigidBodyStore bodyStore_;  // before the Bullet world, so it goes after it
   std::unique_ptr<btCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;

@@ -249,7 +249,8 @@ void Rigidbody::Build(PhysicsWorld& world) {
   if (body_ == nullptr) {
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape, ToBullet(unitInertia_));
     info.m_startWorldTransform = pose;
-    body_ = std::make_unique<btRigidBody>(info);
+    RigidBodyStore& store = world.bodyStore();
+    body_ = RigidBodyStore::Handle(new (store.Allocate()) btRigidBody(info), {&store});
     body_->setLinearVelocity(ToBullet(initialVelocity_));
     body_->setAngularVelocity(ToBullet(initialAngularVelocity_));
   } else {

@@ -242,6 +242,17 @@ TEST_F(PhysicsJoint, FiniteBreakForceBreaksWhenExceeded) {
   }
 }
 
+// A joint that cannot break measures its force only once asked for: from the next step on.
+TEST_F(PhysicsJoint, UnbreakableJointMeasuresItsForceFromTheStepAfterTheFirstRead) {
+  Rigidbody& hung = Box("Hung", {0, 3, 0}, {1, 1, 1}, 2);
+  auto* joint = hung.gameObject().AddComponent<FixedJoint>();
+  Step(5);
+  EXPECT_EQ(joint->currentForce().magnitude(), 0.0f);
+  Step();
+  EXPECT_NEAR(joint->currentForce().magnitude(), 2 * 9.81f, 0.2f);
+  EXPECT_LT(joint->currentTorque().magnitude(), 0.05f);
+}
+
 // The joint stays and holds its body where it is, now to the world.
 TEST_F(PhysicsJoint, DestroyingTheConnectedBodyLeavesTheJointHoldingToTheWorld) {
   Rigidbody& hand = Box("Hand", {0, 3, 0}, {0.2f, 0.2f, 0.2f});
