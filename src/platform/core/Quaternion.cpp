@@ -6,25 +6,6 @@
 
 namespace tumble {
 
-Quaternion Quaternion::operator*(const Quaternion& o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y,
-          w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w,
-          w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vector3 Quaternion::operator*(const Vector3& v) const {
-  const Vector3 u{x, y, z};
-  const Vector3 t = Vector3::Cross(u, v) * 2.0f;
-  return v + t * w + Vector3::Cross(u, t);
-}
-
-Quaternion Quaternion::Normalize(const Quaternion& q) {
-  const float m = std::sqrt(Dot(q, q));
-  if (m < 1e-12f) return Identity();
-  return {q.x / m, q.y / m, q.z / m, q.w / m};
-}
-
 Quaternion Quaternion::Inverse(const Quaternion& q) {
   const float n = Dot(q, q);
   if (n < 1e-24f) return Identity();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "platform/core/Vector3.h"
 
 namespace tumble {
@@ -20,11 +22,25 @@ struct Quaternion {
 
   constexpr bool operator==(const Quaternion& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
 
-  Quaternion operator*(const Quaternion& o) const;
-  Vector3 operator*(const Vector3& v) const;
+  // Inline: the physics write-back composes thousands of them a step.
+  Quaternion operator*(const Quaternion& o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y,
+            w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w,
+            w * o.w - x * o.x - y * o.y - z * o.z};
+  }
+  Vector3 operator*(const Vector3& v) const {
+    const Vector3 u{x, y, z};
+    const Vector3 t = Vector3::Cross(u, v) * 2.0f;
+    return v + t * w + Vector3::Cross(u, t);
+  }
 
   static float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-  static Quaternion Normalize(const Quaternion& q);
+  static Quaternion Normalize(const Quaternion& q) {
+    const float m = std::sqrt(Dot(q, q));
+    if (m < 1e-12f) return Identity();
+    return {q.x / m, q.y / m, q.z / m, q.w / m};
+  }
   static Quaternion Inverse(const Quaternion& q);
   static Quaternion AngleAxis(float degrees, const Vector3& axis);
   // Degrees; applied about the fixed axes z first, then x, then y.

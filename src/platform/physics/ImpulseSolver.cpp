@@ -1,6 +1,7 @@
 #include "platform/physics/ImpulseSolver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__) && !defined(BT_USE_DOUBLE_PRECISION)
@@ -70,6 +71,43 @@ inline btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstra
   return deltaImpulse;
 }
 
+// The same for a row without linear parts (a drive or an angular lock): the linear terms Bullet
+// adds are zeros, so leaving them out gives the same numbers.
+inline btScalar SolveAngularRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  const __m128 p1 = _mm_mul_ps(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity));
+  const __m128 p3 = _mm_mul_ps(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity));
+  const __m128 xy = _mm_unpacklo_ps(p1, p3);  // x1 x3 y1 y3
+  const __m128 zw = _mm_unpackhi_ps(p1, p3);  // z1 z3 w1 w3
+  const __m128 dots = _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), zw);
+  const btScalar deltaVel1Dotn = _mm_cvtss_f32(dots);
+  const btScalar deltaVel2Dotn = _mm_cvtss_f32(_mm_shuffle_ps(dots, dots, _MM_SHUFFLE(1, 1, 1, 1)));
+
+  btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+  deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
+  deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
+  const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
+  if (sum < c.m_lowerLimit) {
+    deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_lowerLimit;
+  } else if (sum > c.m_upperLimit) {
+    deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_upperLimit;
+  } else {
+    c.m_appliedImpulse = sum;
+  }
+
+  const __m128 impulse = _mm_set1_ps(deltaImpulse);
+  if (a.m_originalBody != nullptr) {
+    AddXyz(a.m_deltaAngularVelocity,
+           _mm_mul_ps(Load(c.m_angularComponentA), _mm_mul_ps(impulse, Load(a.m_angularFactor))));
+  }
+  if (b.m_originalBody != nullptr) {
+    AddXyz(b.m_deltaAngularVelocity,
+           _mm_mul_ps(Load(c.m_angularComponentB), _mm_mul_ps(impulse, Load(b.m_angularFactor))));
+  }
+  return deltaImpulse;
+}
+
 #else
 
 template <Limits kLimits>
@@ -94,6 +132,10 @@ inline btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstra
   a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
   b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
   return deltaImpulse;
+}
+
+inline btScalar SolveAngularRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  return SolveRow<Limits::Both>(a, b, c);
 }
 
 #endif
@@ -141,16 +183,129 @@ btScalar ImpulseSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
   return r;
 }
 
+// Bullet's convertJoints, with the engine's own constraint converted by ConvertDriveJoint.
 void ImpulseSolver::convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) {
-  btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, info);
+  for (int i = 0; i < numConstraints; ++i) {
+    constraints[i]->buildJacobian();
+    constraints[i]->internalSetAppliedImpulse(0);
+  }
+  int totalRows = 0;
+  m_tmpConstraintSizesPool.resizeNoInitialize(numConstraints);
+  for (int i = 0; i < numConstraints; ++i) {
+    btTypedConstraint::btConstraintInfo1& info1 = m_tmpConstraintSizesPool[i];
+    if (btJointFeedback* fb = constraints[i]->getJointFeedback()) {
+      fb->m_appliedForceBodyA.setZero();
+      fb->m_appliedTorqueBodyA.setZero();
+      fb->m_appliedForceBodyB.setZero();
+      fb->m_appliedTorqueBodyB.setZero();
+    }
+    if (constraints[i]->isEnabled()) {
+      constraints[i]->getInfo1(&info1);
+    } else {
+      info1.m_numConstraintRows = 0;
+      info1.nub = 0;
+    }
+    totalRows += info1.m_numConstraintRows;
+  }
+  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(totalRows);
+
+  for (int i = 0, row = 0; i < numConstraints; row += m_tmpConstraintSizesPool[i++].m_numConstraintRows) {
+    const btTypedConstraint::btConstraintInfo1& info1 = m_tmpConstraintSizesPool[i];
+    if (info1.m_numConstraintRows == 0) continue;
+    btTypedConstraint* c = constraints[i];
+    const int a = getOrInitSolverBody(c->getRigidBodyA(), info.m_timeStep);
+    const int b = getOrInitSolverBody(c->getRigidBodyB(), info.m_timeStep);
+    btSolverConstraint* rows = &m_tmpSolverNonContactConstraintPool[row];
+    if (c->getConstraintType() == MAX_CONSTRAINT_TYPE) {
+      ConvertDriveJoint(rows, *c, info1.m_numConstraintRows, a, b, info);
+    } else {
+      convertJoint(rows, c, info1, a, b, info);
+    }
+  }
+  for (int i = 0; i < totalRows; ++i) {
+    btSolverConstraint& r = m_tmpSolverNonContactConstraintPool[i];
+    r.m_frictionIndex = r.m_contactNormal1.isZero() && r.m_contactNormal2.isZero() ? kAngularRow : 0;
+  }
+
   ranges_ = std::max(islandCount_, 1);
   if (islandCount_ == 0) {
-    jointEnds_[0] = m_tmpSolverNonContactConstraintPool.size();
+    jointEnds_[0] = totalRows;
     return;
   }
   for (int i = 0, c = 0, rows = 0; i < islandCount_; ++i) {
     for (int k = 0; k < islands_[i].constraints; ++k) rows += m_tmpConstraintSizesPool[c++].m_numConstraintRows;
     jointEnds_[i] = rows;
+  }
+}
+
+// btSequentialImpulseConstraintSolver::convertJoint, each value computed as it computes it, with
+// what is the same for every row of the joint computed once: the velocities with the external
+// impulses, and each body's inverse inertia times the row's axis (Bullet multiplies it twice).
+void ImpulseSolver::ConvertDriveJoint(btSolverConstraint* rows, btTypedConstraint& constraint, int count, int idA,
+                                      int idB, const btContactSolverInfo& info) {
+  const btRigidBody& rbA = constraint.getRigidBodyA();
+  const btRigidBody& rbB = constraint.getRigidBodyB();
+  const btSolverBody& bodyA = m_tmpSolverBodyPool[idA];
+  const btSolverBody& bodyB = m_tmpSolverBodyPool[idB];
+  const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
+                                                                         : info.m_numIterations;
+  m_maxOverrideNumSolverIterations = std::max(m_maxOverrideNumSolverIterations, iterations);
+  for (int j = 0; j < count; ++j) {
+    btSolverConstraint& r = rows[j];
+    std::memset(static_cast<void*>(&r), 0, sizeof(btSolverConstraint));
+    r.m_lowerLimit = -SIMD_INFINITY;
+    r.m_upperLimit = SIMD_INFINITY;
+    r.m_solverBodyIdA = idA;
+    r.m_solverBodyIdB = idB;
+    r.m_overrideNumSolverIterations = iterations;
+  }
+
+  btTypedConstraint::btConstraintInfo2 info2;
+  info2.fps = 1.f / info.m_timeStep;
+  info2.erp = info.m_erp;
+  info2.m_J1linearAxis = rows->m_contactNormal1;
+  info2.m_J1angularAxis = rows->m_relpos1CrossNormal;
+  info2.m_J2linearAxis = rows->m_contactNormal2;
+  info2.m_J2angularAxis = rows->m_relpos2CrossNormal;
+  info2.rowskip = sizeof(btSolverConstraint) / sizeof(btScalar);
+  info2.m_constraintError = &rows->m_rhs;
+  rows->m_cfm = info.m_globalCfm;
+  info2.m_damping = info.m_damping;
+  info2.cfm = &rows->m_cfm;
+  info2.m_lowerLimit = &rows->m_lowerLimit;
+  info2.m_upperLimit = &rows->m_upperLimit;
+  info2.m_numIterations = info.m_numIterations;
+  constraint.getInfo2(&info2);
+
+  const btScalar breaking = constraint.getBreakingImpulseThreshold();
+  const btMatrix3x3& inertiaA = rbA.getInvInertiaTensorWorld();
+  const btMatrix3x3& inertiaB = rbB.getInvInertiaTensorWorld();
+  const btVector3 zero(0, 0, 0);
+  const btVector3 linearA = rbA.getLinearVelocity() + (bodyA.m_originalBody ? bodyA.m_externalForceImpulse : zero);
+  const btVector3 angularA = rbA.getAngularVelocity() + (bodyA.m_originalBody ? bodyA.m_externalTorqueImpulse : zero);
+  const btVector3 linearB = rbB.getLinearVelocity() + (bodyB.m_originalBody ? bodyB.m_externalForceImpulse : zero);
+  const btVector3 angularB = rbB.getAngularVelocity() + (bodyB.m_originalBody ? bodyB.m_externalTorqueImpulse : zero);
+  for (int j = 0; j < count; ++j) {
+    btSolverConstraint& r = rows[j];
+    if (r.m_upperLimit >= breaking) r.m_upperLimit = breaking;
+    if (r.m_lowerLimit <= -breaking) r.m_lowerLimit = -breaking;
+    r.m_originalContactPoint = &constraint;
+
+    const btVector3 turnA = inertiaA * r.m_relpos1CrossNormal;
+    const btVector3 turnB = inertiaB * r.m_relpos2CrossNormal;
+    r.m_angularComponentA = turnA * rbA.getAngularFactor();
+    r.m_angularComponentB = turnB * rbB.getAngularFactor();
+    btScalar sum = (r.m_contactNormal1 * rbA.getInvMass()).dot(r.m_contactNormal1);
+    sum += turnA.dot(r.m_relpos1CrossNormal);
+    sum += (r.m_contactNormal2 * rbB.getInvMass()).dot(r.m_contactNormal2);
+    sum += turnB.dot(r.m_relpos2CrossNormal);
+    r.m_jacDiagABInv = btFabs(sum) > SIMD_EPSILON ? 1.f / sum : 0.f;
+
+    const btScalar vel1Dotn = r.m_contactNormal1.dot(linearA) + r.m_relpos1CrossNormal.dot(angularA);
+    const btScalar vel2Dotn = r.m_contactNormal2.dot(linearB) + r.m_relpos2CrossNormal.dot(angularB);
+    const btScalar velocityError = btScalar(0) - (vel1Dotn + vel2Dotn) * info2.m_damping;
+    r.m_rhs = r.m_rhs * r.m_jacDiagABInv + velocityError * r.m_jacDiagABInv;
+    r.m_appliedImpulse = 0;
   }
 }
 
@@ -190,7 +345,15 @@ btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** 
 
   Interleave(ranges_, jointEnds_, [&](int j) {
     btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
-    if (iteration < row.m_overrideNumSolverIterations) solve(row, Both{});
+    if (iteration >= row.m_overrideNumSolverIterations) return;
+    if (row.m_frictionIndex != kAngularRow) {
+      solve(row, Both{});
+      return;
+    }
+    const btScalar delta =
+        SolveAngularRow(m_tmpSolverBodyPool[row.m_solverBodyIdA], m_tmpSolverBodyPool[row.m_solverBodyIdB], row);
+    const btScalar residual = Residual(delta, row);
+    leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
   });
   if (iteration >= info.m_numIterations) return leastSquaresResidual;
 

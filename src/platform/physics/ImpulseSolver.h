@@ -42,6 +42,12 @@ class ImpulseSolver : public btSequentialImpulseConstraintSolver {
                                 int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
 
  private:
+  // Marks a joint row without linear parts, in the friction index joint rows do not use.
+  static constexpr int kAngularRow = 1;
+
+  void ConvertDriveJoint(btSolverConstraint* rows, btTypedConstraint& constraint, int count, int idA, int idB,
+                         const btContactSolverInfo& info);
+
   Island islands_[kMaxIslands];
   int islandCount_ = 0;
   // Where each island's rows end in the joint, contact and friction pools.
