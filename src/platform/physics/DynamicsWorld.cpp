@@ -62,7 +62,11 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* b = m_nonStaticRigidBodies[i];
     if (b->isStaticOrKinematicObject()) continue;
-    b->applyDamping(timeStep);  // velocities themselves change in the solver
+    // btRigidBody::applyDamping, with its powers looked up: nearly every body has the same
+    // damping, and powf for each of them was a tenth of this pass. (The engine never turns on
+    // Bullet's additional damping.)
+    b->setLinearVelocity(b->getLinearVelocity() * linearDamping_.Factor(b->getLinearDamping(), timeStep));
+    b->setAngularVelocity(b->getAngularVelocity() * angularDamping_.Factor(b->getAngularDamping(), timeStep));
     b->setInterpolationWorldTransform(b->getWorldTransform());
   }
 }

@@ -83,8 +83,25 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     const btOverlapFilterCallback* next = nullptr;
   };
 
+  // (1 - damping)^step for the damping last asked for.
+  struct DampingFactor {
+    btScalar Factor(btScalar damping, btScalar step) {
+      if (!(damping == damping_ && step == step_)) {
+        damping_ = damping;
+        step_ = step;
+        factor_ = btPow(btScalar(1) - damping, step);
+      }
+      return factor_;
+    }
+    btScalar damping_ = -1;
+    btScalar step_ = -1;
+    btScalar factor_ = 1;
+  };
+
   btAlignedObjectArray<btTypedConstraint*> sorted_;
   PairFilter pairFilter_;
+  DampingFactor linearDamping_;
+  DampingFactor angularDamping_;
   IslandSolver islands_;
 };
 

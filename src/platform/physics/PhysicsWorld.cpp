@@ -14,6 +14,7 @@
 #include "platform/physics/CollisionObjectOwner.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/ContactTracker.h"
+#include "platform/physics/DriveConstraint.h"
 #include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/ImpulseSolver.h"
 #include "platform/physics/Joint.h"

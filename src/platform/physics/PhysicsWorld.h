@@ -5,20 +5,22 @@
 
 #include "platform/core/SceneSystem.h"
 #include "platform/core/Vector3.h"
+#include "platform/physics/ObjectStore.h"
 #include "platform/physics/RaycastHit.h"
-#include "platform/physics/RigidBodyStore.h"
 
 class btBroadphaseInterface;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionShape;
 class btDiscreteDynamicsWorld;
+class btRigidBody;
 class btSequentialImpulseConstraintSolver;
 
 namespace tumble {
 
 class Collider;
 class ContactTracker;
+class DriveConstraint;
 class DynamicsWorld;
 class Joint;
 class LayerCollisionFilter;
@@ -56,7 +58,8 @@ class PhysicsWorld : public SceneSystem {
   Scene& scene() const { return scene_; }
   // For tests and tools that look at the Bullet world itself.
   btDiscreteDynamicsWorld& bulletWorld();
-  RigidBodyStore& bodyStore() { return bodyStore_; }
+  ObjectStore<btRigidBody>& bodyStore() { return bodyStore_; }
+  ObjectStore<DriveConstraint>& constraintStore() { return constraintStore_; }
 
   // Builds what registered since the last step.
   void BuildPending();
@@ -87,7 +90,9 @@ class PhysicsWorld : public SceneSystem {
   void Retire(std::unique_ptr<btCollisionShape> shape);
 
   Scene& scene_;
-  RigidBodyStore bodyStore_;  // before the Bullet world, so it goes after it
+  // Before the Bullet world, so they go after it.
+  ObjectStore<btRigidBody> bodyStore_;
+  ObjectStore<DriveConstraint> constraintStore_;
   std::unique_ptr<btCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;

@@ -249,8 +249,7 @@ void Rigidbody::Build(PhysicsWorld& world) {
   if (body_ == nullptr) {
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape, ToBullet(unitInertia_));
     info.m_startWorldTransform = pose;
-    RigidBodyStore& store = world.bodyStore();
-    body_ = RigidBodyStore::Handle(new (store.Allocate()) btRigidBody(info), {&store});
+    body_ = world.bodyStore().Make(info);
     body_->setLinearVelocity(ToBullet(initialVelocity_));
     body_->setAngularVelocity(ToBullet(initialAngularVelocity_));
   } else {

@@ -7,7 +7,7 @@
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
 #include "platform/physics/ForceMode.h"
-#include "platform/physics/RigidBodyStore.h"
+#include "platform/physics/ObjectStore.h"
 #include "platform/physics/RigidbodyConstraints.h"
 #include "platform/reflect/TypeBuilder.h"
 
@@ -112,7 +112,7 @@ class Rigidbody : public Component {
 
   // Read or written at every step, kept together at the front: the per-step passes walk
   // thousands of bodies, and each cache line they touch costs more than the work on it.
-  RigidBodyStore::Handle body_;
+  ObjectStore<btRigidBody>::Handle body_;
   Transform* ownTransform_ = nullptr;  // transform(), without the calls
   Rigidbody* parentBody_ = nullptr;    // the nearest body above, as of the last sort
   PhysicsWorld* world_ = nullptr;
