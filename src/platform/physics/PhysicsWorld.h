@@ -20,7 +20,6 @@ namespace tumble {
 
 class Collider;
 class ContactTracker;
-class DriveConstraint;
 class DynamicsWorld;
 class Joint;
 class LayerCollisionFilter;
@@ -59,7 +58,6 @@ class PhysicsWorld : public SceneSystem {
   // For tests and tools that look at the Bullet world itself.
   btDiscreteDynamicsWorld& bulletWorld();
   ObjectStore<btRigidBody>& bodyStore() { return bodyStore_; }
-  ObjectStore<DriveConstraint>& constraintStore() { return constraintStore_; }
 
   // Builds what registered since the last step.
   void BuildPending();
@@ -90,9 +88,7 @@ class PhysicsWorld : public SceneSystem {
   void Retire(std::unique_ptr<btCollisionShape> shape);
 
   Scene& scene_;
-  // Before the Bullet world, so they go after it.
-  ObjectStore<btRigidBody> bodyStore_;
-  ObjectStore<DriveConstraint> constraintStore_;
+  ObjectStore<btRigidBody> bodyStore_;  // before the Bullet world, so it goes after it
   std::unique_ptr<btCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
