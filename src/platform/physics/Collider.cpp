@@ -69,6 +69,7 @@ void Collider::Build(PhysicsWorld& world, Rigidbody* body) {
   builtBounciness_ = bounciness;
   builtLayer_ = gameObject().layer;
   shape_ = MakeShape(builtScale_);
+  shape_->setUserPointer(this);  // contacts on a body of one collider find it from the shape
   if (body != nullptr && !isTrigger) return;  // a part of the body's shape
 
   object_ = std::make_unique<btCollisionObject>();
@@ -99,6 +100,7 @@ void Collider::Release() {
     object_.reset();
   }
   // A body may still hold the shape until it is rebuilt.
+  if (shape_ != nullptr) shape_->setUserPointer(nullptr);
   if (shape_ != nullptr && world_ != nullptr) world_->Retire(std::move(shape_));
   shape_.reset();
   body_ = nullptr;

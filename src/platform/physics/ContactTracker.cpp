@@ -13,6 +13,12 @@
 
 namespace tumble {
 
+// A shape that is one collider's names it (the shape is loaded already; the owner's lists may not be).
+Collider* ContactTracker::WholeCollider(const btCollisionObject& object) {
+  if (auto* c = static_cast<Collider*>(object.getCollisionShape()->getUserPointer())) return c;
+  return CollisionObjectOwner::ColliderOf(object, -1);
+}
+
 bool ContactTracker::Moves(const Rigidbody* body) { return body != nullptr && !body->appliedKinematic_; }
 
 bool ContactTracker::Side::Valid() const {
@@ -32,8 +38,8 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
     // Only a compound's points name their part; other shapes have one collider for all.
     const bool parts0 = o0.getCollisionShape()->isCompound();
     const bool parts1 = o1.getCollisionShape()->isCompound();
-    Collider* whole0 = parts0 ? nullptr : CollisionObjectOwner::ColliderOf(o0, -1);
-    Collider* whole1 = parts1 ? nullptr : CollisionObjectOwner::ColliderOf(o1, -1);
+    Collider* whole0 = parts0 ? nullptr : WholeCollider(o0);
+    Collider* whole1 = parts1 ? nullptr : WholeCollider(o1);
     for (int k = 0; k < n; ++k) {
       const btManifoldPoint& p = m->getContactPoint(k);
       Collider* c0 = parts0 ? CollisionObjectOwner::ColliderOf(o0, p.m_index0) : whole0;

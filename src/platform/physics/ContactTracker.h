@@ -7,6 +7,7 @@
 #include "platform/core/Vector3.h"
 #include "platform/physics/Collision.h"
 
+class btCollisionObject;
 class btDispatcher;
 
 namespace tumble {
@@ -63,6 +64,7 @@ class ContactTracker {
   };
 
   static bool Moves(const Rigidbody* body);
+  static Collider* WholeCollider(const btCollisionObject& object);
   static bool Before(const Touch& x, const Touch& y) { return x.a == y.a ? x.b < y.b : x.a < y.a; }
   static bool Same(const Touch& x, const Touch& y) { return x.a == y.a && x.b == y.b; }
   void AddEnter(size_t first, size_t last);

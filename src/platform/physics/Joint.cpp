@@ -118,7 +118,8 @@ bool Joint::Build(PhysicsWorld& world) {
   constraint_ = std::make_unique<DriveConstraint>(bodyA, *b->body_, frameInA, frameInB);
   PassLayout(*constraint_, layout);
   feedback_ = std::make_unique<btJointFeedback>();
-  constraint_->setJointFeedback(Breakable() || watched_ ? feedback_.get() : nullptr);
+  measuring_ = Breakable() || watched_;
+  constraint_->setJointFeedback(measuring_ ? feedback_.get() : nullptr);
   // Without collisions the two also lose their pair, and with it the contacts they have.
   world.bulletWorld().addConstraint(constraint_.get(), !enableCollision);
   builtA_ = a;
@@ -152,7 +153,11 @@ void Joint::PrepareStep() {
     return;
   }
   PassValues(*constraint_);
-  constraint_->setJointFeedback(Breakable() || watched_ ? feedback_.get() : nullptr);
+  // Touched only on a change: the constraint is another object, a cache miss per joint.
+  if (measuring_ != (Breakable() || watched_)) {
+    measuring_ = !measuring_;
+    constraint_->setJointFeedback(measuring_ ? feedback_.get() : nullptr);
+  }
   if (Breakable()) world_->breakable_.push_back(this);
 }
 

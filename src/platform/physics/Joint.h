@@ -92,6 +92,7 @@ class Joint : public Component {
   bool reported_ = false;
   bool broken_ = false;
   mutable bool watched_ = false;  // currentForce or currentTorque was asked for
+  bool measuring_ = false;        // the constraint fills feedback_
   std::unique_ptr<DriveConstraint> constraint_;
   std::unique_ptr<btJointFeedback> feedback_;
   Rigidbody* builtA_ = nullptr;  // null: the world
