@@ -368,6 +368,7 @@ void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& object
     body_->setAngularVelocity(btVector3(0, 0, 0));
   }
   body_->updateInertiaTensor();
+  teleported_ = true;
   writtenVersion_ = ownTransform_->version();
   writtenPosition_ = objectPosition;
   writtenRotation_ = r;
@@ -404,10 +405,7 @@ Rigidbody::ParentFrame Rigidbody::FrameOfParent() const {
   return {p->position(), p->rotation(), true};
 }
 
-void Rigidbody::PrepareStep(float h) {
-  ApplyTunables(h, false);
-
-  // Someone else wrote the transform, or moved an object above it: the body goes there.
+void Rigidbody::CheckPlacement() {
   const Transform& t = *ownTransform_;
   const ParentFrame frame = FrameOfParent();
   plainChain_ = frame.plain && t.localScale() == Vector3::One();
@@ -424,6 +422,19 @@ void Rigidbody::PrepareStep(float h) {
       std::fabs(Quaternion::Dot(r, writtenRotation_)) < kTeleportDot) {
     Teleport(p, r, true);
   }
+}
+
+void Rigidbody::PrepareStep(float h) {
+  ApplyTunables(h, false);
+
+  // Someone else wrote the transform, or moved an object above it: the body goes there.
+  // Untouched since the write-back, under a body that stayed where it was, it is where it was
+  // left (most parts of a ragdoll): no need to compose its pose to see that.
+  const Transform& t = *ownTransform_;
+  teleported_ = false;
+  const bool underUnmovedBody = parentBody_ != nullptr && parentBody_->ownTransform_ == t.parent() &&
+                                !parentBody_->teleported_ && parentBody_->plainChain_;
+  if (t.version() != writtenVersion_ || !underUnmovedBody) CheckPlacement();
 
   movedThisStep_ = hasMovePosition_ || hasMoveRotation_;
   if (movedThisStep_) {

@@ -104,6 +104,8 @@ class Rigidbody : public Component {
     bool plain = true;
   };
   ParentFrame FrameOfParent() const;
+  // Teleports the body if its transform, or one above it, was moved by someone else.
+  void CheckPlacement();
   // Centre of mass and inertia from the solid colliders; their poses relative to the centre.
   void ComputeMassProperties(std::vector<Vector3>& childPositions, std::vector<Quaternion>& childRotations);
   float SanitisedMass();
@@ -128,6 +130,7 @@ class Rigidbody : public Component {
   bool appliedGravity_ = true;
   bool pending_ = false;
   bool plainChain_ = true;  // this object and all above it unscaled, as of this step
+  bool teleported_ = false;  // put somewhere by PrepareStep this step
   bool forcesPending_ = false;
   bool hasMovePosition_ = false;
   bool hasMoveRotation_ = false;

@@ -141,6 +141,11 @@ TEST_F(PhysicsRigidbody, MovingAParentObjectCarriesNestedBodies) {
   EXPECT_NEAR(rootBody->position().x, 10, 1e-4f);
   EXPECT_NEAR(headBody->position().x, 10, 1e-4f);
   EXPECT_NEAR(head.transform().position().y, 7, 1e-4f);
+  // The same when the body above is the one written.
+  root.transform().SetPosition({-4, 5, 0});
+  Step();
+  EXPECT_NEAR(headBody->position().x, -4, 1e-4f);
+  EXPECT_NEAR(head.transform().position().y, 7, 1e-4f);
 }
 
 TEST_F(PhysicsRigidbody, AngularSpeedIsCappedAtMaxAngularVelocity) {
