@@ -386,11 +386,7 @@ void Rigidbody::PrefetchLinked() const {
   __builtin_prefetch(t);
   __builtin_prefetch(t + 64);
   __builtin_prefetch(&gameObject().layer);
-  if (body_ != nullptr) {
-    __builtin_prefetch(&body_->getWorldTransform());
-    __builtin_prefetch(reinterpret_cast<const char*>(&body_->getWorldTransform()) + 64);
-    __builtin_prefetch(&body_->getLinearVelocity());
-  }
+  // The Bullet bodies lie side by side in the order walked: the processor fetches them ahead.
 }
 
 Rigidbody::ParentFrame Rigidbody::FrameOfParent() const {
