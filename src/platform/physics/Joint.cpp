@@ -115,7 +115,7 @@ bool Joint::Build(PhysicsWorld& world) {
   const btTransform poseA = a != nullptr ? a->body_->getWorldTransform() : btTransform::getIdentity();
   const btTransform frameInA = poseA.inverse() * poseB * frameInB;
   btRigidBody& bodyA = a != nullptr ? *a->body_ : btTypedConstraint::getFixedBody();
-  constraint_ = std::make_unique<DriveConstraint>(bodyA, *b->body_, frameInA, frameInB);
+  constraint_ = world.constraintStore().Make(bodyA, *b->body_, frameInA, frameInB);
   PassLayout(*constraint_, layout);
   feedback_ = std::make_unique<btJointFeedback>();
   measuring_ = Breakable() || watched_;

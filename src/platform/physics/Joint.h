@@ -10,6 +10,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Vector3.h"
 #include "platform/physics/ConfigurableJointMotion.h"
+#include "platform/physics/ObjectStore.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/reflect/TypeBuilder.h"
 
@@ -93,7 +94,7 @@ class Joint : public Component {
   bool broken_ = false;
   mutable bool watched_ = false;  // currentForce or currentTorque was asked for
   bool measuring_ = false;        // the constraint fills feedback_
-  std::unique_ptr<DriveConstraint> constraint_;
+  ObjectStore<DriveConstraint>::Handle constraint_;
   std::unique_ptr<btJointFeedback> feedback_;
   Rigidbody* builtA_ = nullptr;  // null: the world
   Rigidbody* builtB_ = nullptr;

@@ -7,7 +7,7 @@
 
 namespace tumble {
 
-// Memory for a world's Bullet objects of one type (its bodies), side by side in
+// Memory for a world's Bullet objects of one type (bodies, joint constraints), side by side in
 // the order they are made. Every step walks all of them several times (bounds, islands,
 // solver, integration, write-back); scattered over the heap among the components, each of them
 // costs a cache miss on each walk. T must be complete wherever a store or a Handle is used.

@@ -20,6 +20,7 @@ namespace tumble {
 
 class Collider;
 class ContactTracker;
+class DriveConstraint;
 class DynamicsWorld;
 class Joint;
 class LayerCollisionFilter;
@@ -58,6 +59,7 @@ class PhysicsWorld : public SceneSystem {
   // For tests and tools that look at the Bullet world itself.
   btDiscreteDynamicsWorld& bulletWorld();
   ObjectStore<btRigidBody>& bodyStore() { return bodyStore_; }
+  ObjectStore<DriveConstraint>& constraintStore() { return constraintStore_; }
 
   // Builds what registered since the last step.
   void BuildPending();
@@ -89,6 +91,7 @@ class PhysicsWorld : public SceneSystem {
 
   Scene& scene_;
   ObjectStore<btRigidBody> bodyStore_;  // before the Bullet world, so it goes after it
+  ObjectStore<DriveConstraint> constraintStore_;
   std::unique_ptr<btCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
