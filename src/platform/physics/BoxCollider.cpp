@@ -29,8 +29,8 @@ void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
   t.Field("size", &BoxCollider::size);
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const Vector3& scale) const {
-  return std::make_unique<btBoxShape>(ToBullet(HalfExtents(size, scale)));
+ShapeStore::Handle BoxCollider::MakeShape(const Vector3& scale, ShapeStore& store) const {
+  return store.Make<btBoxShape>(ToBullet(HalfExtents(size, scale)));
 }
 
 float BoxCollider::Volume(const Vector3& scale) const {

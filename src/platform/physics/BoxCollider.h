@@ -11,7 +11,7 @@ class BoxCollider : public Collider {
   static void Reflect(TypeBuilder<BoxCollider>& t);
 
  protected:
-  std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const override;
+  ShapeStore::Handle MakeShape(const Vector3& scale, ShapeStore& store) const override;
   float Volume(const Vector3& scale) const override;
   std::array<float, 4> ShapeParameters() const override { return {size.x, size.y, size.z, 0.0f}; }
   void DrawShape(const Color& color) const override;

@@ -32,7 +32,7 @@ void CapsuleCollider::Scaled(const Vector3& scale, float& r, float& cylinder) co
   cylinder = std::max(std::fabs(height * scale[a]) - 2.0f * r, 0.0f);
 }
 
-std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(const Vector3& scale) const {
+ShapeStore::Handle CapsuleCollider::MakeShape(const Vector3& scale, ShapeStore& store) const {
   if (Axis() != direction) {
     Debug::LogError("CapsuleCollider on '" + gameObject().Path() + "': direction must be 0, 1 or 2 (x, y, z), got " +
                     std::to_string(direction) + "; it lies along y");
@@ -42,11 +42,11 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(const Vector3& scal
   Scaled(scale, r, cylinder);
   switch (Axis()) {
     case 0:
-      return std::make_unique<btCapsuleShapeX>(r, cylinder);
+      return store.Make<btCapsuleShapeX>(r, cylinder);
     case 2:
-      return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+      return store.Make<btCapsuleShapeZ>(r, cylinder);
     default:
-      return std::make_unique<btCapsuleShape>(r, cylinder);
+      return store.Make<btCapsuleShape>(r, cylinder);
   }
 }
 

@@ -14,7 +14,7 @@ class CapsuleCollider : public Collider {
   static void Reflect(TypeBuilder<CapsuleCollider>& t);
 
  protected:
-  std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const override;
+  ShapeStore::Handle MakeShape(const Vector3& scale, ShapeStore& store) const override;
   float Volume(const Vector3& scale) const override;
   std::array<float, 4> ShapeParameters() const override {
     return {radius, height, static_cast<float>(direction), 0.0f};

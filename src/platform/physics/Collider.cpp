@@ -68,7 +68,7 @@ void Collider::Build(PhysicsWorld& world, Rigidbody* body) {
   builtFriction_ = friction;
   builtBounciness_ = bounciness;
   builtLayer_ = gameObject().layer;
-  shape_ = MakeShape(builtScale_);
+  shape_ = MakeShape(builtScale_, world.shapeStore());
   shape_->setUserPointer(this);  // contacts on a body of one collider find it from the shape
   if (body != nullptr && !isTrigger) return;  // a part of the body's shape
 

@@ -8,6 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
+#include "platform/physics/ShapeStore.h"
 #include "platform/reflect/TypeBuilder.h"
 
 class btCollisionObject;
@@ -46,7 +47,7 @@ class Collider : public Component {
 
  protected:
   // The shape in the collider's own frame (centre at the origin), sized by `scale`.
-  virtual std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const = 0;
+  virtual ShapeStore::Handle MakeShape(const Vector3& scale, ShapeStore& store) const = 0;
   // The share of the body's mass this collider carries, by volume.
   virtual float Volume(const Vector3& scale) const = 0;
   // The values MakeShape reads, to tell when they were edited.
@@ -92,7 +93,7 @@ class Collider : public Component {
   PhysicsWorld* world_ = nullptr;
   uint32_t registration_ = 0;  // counts registrations, so contact bookkeeping can tell a re-enabled collider
   Rigidbody* body_ = nullptr;  // the body it was built into
-  std::unique_ptr<btCollisionShape> shape_;
+  ShapeStore::Handle shape_;
   std::unique_ptr<btCollisionObject> object_;  // static colliders and triggers only
   // Pose relative to the body's centre of mass: a trigger on a body follows it this way.
   Vector3 bodyOffset_;

@@ -147,7 +147,7 @@ void PhysicsWorld::SetGravity(const Vector3& g) {
   }
 }
 
-void PhysicsWorld::Retire(std::unique_ptr<btCollisionShape> shape) {
+void PhysicsWorld::Retire(ShapeStore::Handle shape) {
   if (shape != nullptr) retired_.push_back(std::move(shape));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/Vector3.h"
 #include "platform/physics/ObjectStore.h"
 #include "platform/physics/RaycastHit.h"
+#include "platform/physics/ShapeStore.h"
 
 class btBroadphaseInterface;
 class btCollisionConfiguration;
@@ -60,6 +61,7 @@ class PhysicsWorld : public SceneSystem {
   btDiscreteDynamicsWorld& bulletWorld();
   ObjectStore<btRigidBody>& bodyStore() { return bodyStore_; }
   ObjectStore<DriveConstraint>& constraintStore() { return constraintStore_; }
+  ShapeStore& shapeStore() { return shapeStore_; }
 
   // Builds what registered since the last step.
   void BuildPending();
@@ -87,11 +89,12 @@ class PhysicsWorld : public SceneSystem {
   template <class Fn>
   void ForEachBody(Fn fn);
   // Keeps a shape alive until the bodies that may still use it are rebuilt.
-  void Retire(std::unique_ptr<btCollisionShape> shape);
+  void Retire(ShapeStore::Handle shape);
 
   Scene& scene_;
   ObjectStore<btRigidBody> bodyStore_;  // before the Bullet world, so it goes after it
   ObjectStore<DriveConstraint> constraintStore_;
+  ShapeStore shapeStore_;
   std::unique_ptr<btCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
@@ -110,7 +113,7 @@ class PhysicsWorld : public SceneSystem {
   std::vector<Joint*> waitingJoints_;
   std::vector<Joint*> breakable_;  // joints with a finite threshold, gathered each step
   std::vector<Joint*> broken_;
-  std::vector<std::unique_ptr<btCollisionShape>> retired_;
+  std::vector<ShapeStore::Handle> retired_;
   bool bodiesUnsorted_ = false;
 };
 

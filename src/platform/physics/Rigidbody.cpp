@@ -229,7 +229,7 @@ void Rigidbody::Build(PhysicsWorld& world) {
   if (compound_ != nullptr) world.Retire(std::move(compound_));
   btCollisionShape* shape = nullptr;
   if (solids_.empty()) {
-    if (emptyShape_ == nullptr) emptyShape_ = std::make_unique<btCompoundShape>();
+    if (emptyShape_ == nullptr) emptyShape_ = ShapeStore::Adopt(std::make_unique<btCompoundShape>());
     shape = emptyShape_.get();
   } else if (solids_.size() == 1 && std::fabs(rotations[0].w) > kTeleportDot) {
     shape = solids_[0]->shape_.get();  // the common case: one collider at the centre, no compound
@@ -239,7 +239,7 @@ void Rigidbody::Build(PhysicsWorld& world) {
       compound->addChildShape(ToBullet(positions[i], rotations[i]), solids_[i]->shape_.get());
     }
     shape = compound.get();
-    compound_ = std::move(compound);
+    compound_ = ShapeStore::Adopt(std::move(compound));
   }
 
   const Vector3 objectPosition = transform().position();

@@ -9,6 +9,7 @@
 #include "platform/physics/ForceMode.h"
 #include "platform/physics/ObjectStore.h"
 #include "platform/physics/RigidbodyConstraints.h"
+#include "platform/physics/ShapeStore.h"
 #include "platform/reflect/TypeBuilder.h"
 
 class btCollisionShape;
@@ -142,8 +143,8 @@ class Rigidbody : public Component {
   Vector3 centerOfMass_;  // in the object's frame, without scale
   Vector3 velocityBeforeStep_;
 
-  std::unique_ptr<btCollisionShape> compound_;  // when one shape alone cannot stand for the colliders
-  std::unique_ptr<btCollisionShape> emptyShape_;
+  ShapeStore::Handle compound_;  // when one shape alone cannot stand for the colliders
+  ShapeStore::Handle emptyShape_;
   std::vector<Collider*> colliders_;  // every collider attached, triggers too
   std::vector<Collider*> solids_;     // the shape's parts, by child index; null once removed
   std::vector<Joint*> joints_;        // joints built on this body, on either side

@@ -27,8 +27,8 @@ void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
   t.Field("radius", &SphereCollider::radius);
 }
 
-std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(const Vector3& scale) const {
-  return std::make_unique<btSphereShape>(ScaledRadius(radius, scale));
+ShapeStore::Handle SphereCollider::MakeShape(const Vector3& scale, ShapeStore& store) const {
+  return store.Make<btSphereShape>(ScaledRadius(radius, scale));
 }
 
 float SphereCollider::Volume(const Vector3& scale) const {
