@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
+
+#include "platform/physics/Slab.h"
 
 namespace tumble {
 
@@ -22,42 +24,24 @@ class ObjectStore {
   };
   using Handle = std::unique_ptr<T, Deleter>;
 
-  ObjectStore() = default;
+  ObjectStore() : slab_(sizeof(T)) {}
   ObjectStore(const ObjectStore&) = delete;
   ObjectStore& operator=(const ObjectStore&) = delete;
 
   template <class... Args>
   Handle Make(Args&&... args) {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "a slab slot is not aligned enough");
     return Handle(::new (Allocate()) T(std::forward<Args>(args)...), Deleter{this});
   }
 
  private:
-  static constexpr int kSlotsPerBlock = 256;
-  struct alignas(T) Slot {
-    unsigned char bytes[sizeof(T)];
-  };
-
-  void* Allocate() {
-    if (!free_.empty()) {
-      Slot* slot = free_.back();
-      free_.pop_back();
-      return slot;
-    }
-    if (usedInLastBlock_ == kSlotsPerBlock) {
-      blocks_.push_back(std::make_unique<Slot[]>(kSlotsPerBlock));
-      usedInLastBlock_ = 0;
-    }
-    return &blocks_.back()[usedInLastBlock_++];
-  }
-
+  void* Allocate() { return slab_.Allocate(); }
   void Free(T* object) {
     object->~T();
-    free_.push_back(reinterpret_cast<Slot*>(object));
+    slab_.Free(object);
   }
 
-  std::vector<std::unique_ptr<Slot[]>> blocks_;
-  std::vector<Slot*> free_;  // returned slots, used again before fresh ones
-  int usedInLastBlock_ = kSlotsPerBlock;
+  Slab slab_;
 };
 
 }  // namespace tumble

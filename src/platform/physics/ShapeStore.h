@@ -4,7 +4,8 @@
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
+
+#include "platform/physics/Slab.h"
 
 class btCollisionShape;
 
@@ -24,8 +25,7 @@ class ShapeStore {
   };
   using Handle = std::unique_ptr<btCollisionShape, Deleter>;
 
-  ShapeStore();
-  ~ShapeStore();
+  ShapeStore() : slab_(kSlotBytes) {}
   ShapeStore(const ShapeStore&) = delete;
   ShapeStore& operator=(const ShapeStore&) = delete;
 
@@ -42,17 +42,10 @@ class ShapeStore {
   }
 
  private:
-  static constexpr int kSlotsPerBlock = 256;
-  struct alignas(std::max_align_t) Slot {
-    unsigned char bytes[kSlotBytes];
-  };
-
-  void* Allocate();
+  void* Allocate() { return slab_.Allocate(); }
   void Free(btCollisionShape* shape);
 
-  std::vector<std::unique_ptr<Slot[]>> blocks_;
-  std::vector<Slot*> free_;  // returned slots, used again before fresh ones
-  int usedInLastBlock_ = kSlotsPerBlock;
+  Slab slab_;
 };
 
 }  // namespace tumble
