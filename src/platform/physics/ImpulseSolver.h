@@ -9,10 +9,10 @@ namespace tumble {
 // Each row of a Gauss-Seidel iteration waits for the velocities the row before it changed, so
 // one ragdoll's hundred rows run one after another at the speed of that chain, and the
 // processor idles meanwhile. Islands share no moving bodies (a static or kinematic one takes no
-// impulse), so this solver takes several islands in
-// one group and solves their rows side by side (a row of the first island, a row of the
-// second, ...), each island's rows in its own order: the chains overlap, and every island
-// gets exactly the velocities it would get solved alone.
+// impulse), so this solver takes several islands in one group and solves their rows side by
+// side (a row of the first island, a row of the second, ...), each island's rows in its own
+// order: the chains overlap, and every island gets exactly the velocities it would get solved
+// alone.
 //
 // The iteration is Bullet's own (joint rows, then contacts, then friction with limits from the
 // contact impulses), with the scalar reference row inlined, every product and sum in the same
