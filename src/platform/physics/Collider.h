@@ -8,6 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
+#include "platform/physics/ComponentMemory.h"
 #include "platform/physics/ShapeStore.h"
 #include "platform/reflect/TypeBuilder.h"
 
@@ -28,6 +29,8 @@ class Rigidbody;
 // rebuild the shape at the next step.
 class Collider : public Component {
  public:
+  TUMBLE_PHYSICS_COMPONENT_MEMORY
+
   bool isTrigger = false;
   Vector3 center;  // in the object's local space
   // Bullet multiplies the two colliders' values for a contact; a body with several

@@ -9,6 +9,7 @@
 #include "platform/core/Mathf.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Vector3.h"
+#include "platform/physics/ComponentMemory.h"
 #include "platform/physics/ConfigurableJointMotion.h"
 #include "platform/physics/ObjectStore.h"
 #include "platform/physics/Rigidbody.h"
@@ -28,6 +29,8 @@ class PhysicsWorld;
 // object, so GetComponent finds it no more.
 class Joint : public Component {
  public:
+  TUMBLE_PHYSICS_COMPONENT_MEMORY
+
   Ref<Rigidbody> connectedBody;
   float breakForce = Mathf::kInfinity;
   float breakTorque = Mathf::kInfinity;

@@ -6,6 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
+#include "platform/physics/ComponentMemory.h"
 #include "platform/physics/ForceMode.h"
 #include "platform/physics/ObjectStore.h"
 #include "platform/physics/RigidbodyConstraints.h"
@@ -29,6 +30,8 @@ class PhysicsWorld;
 // cheap and takes effect at the next step. Forces added between steps act in that step.
 class Rigidbody : public Component {
  public:
+  TUMBLE_PHYSICS_COMPONENT_MEMORY
+
   float mass = 1.0f;  // kg
   // Linear and angular velocity scale by max(0, 1 − drag·h) each step.
   float drag = 0.0f;
