@@ -14,6 +14,28 @@ namespace tumble {
 namespace {
 
 enum class Limits { Both, LowerOnly };
+// Which row solver a row takes in the iteration.
+enum class RowKind { Generic, LowerLimit, Angular };
+
+// The row's new impulse from the velocity it sees on A and B, clamped to its limits as Bullet's
+// scalar rows clamp it; returns the change, to be applied to both bodies.
+template <Limits kLimits>
+inline btScalar UpdateImpulse(const btSolverConstraint& c, btScalar deltaVel1Dotn, btScalar deltaVel2Dotn) {
+  btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+  deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
+  deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
+  const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
+  if (sum < c.m_lowerLimit) {
+    deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_lowerLimit;
+  } else if (kLimits == Limits::Both && sum > c.m_upperLimit) {
+    deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
+    c.m_appliedImpulse = c.m_upperLimit;
+  } else {
+    c.m_appliedImpulse = sum;
+  }
+  return deltaImpulse;
+}
 
 #if TUMBLE_SOLVER_SSE
 
@@ -41,19 +63,7 @@ inline btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstra
   const btScalar deltaVel1Dotn = _mm_cvtss_f32(pairs);
   const btScalar deltaVel2Dotn = _mm_cvtss_f32(_mm_movehl_ps(pairs, pairs));
 
-  btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
-  deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
-  deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-  const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
-  if (sum < c.m_lowerLimit) {
-    deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_lowerLimit;
-  } else if (kLimits == Limits::Both && sum > c.m_upperLimit) {
-    deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_upperLimit;
-  } else {
-    c.m_appliedImpulse = sum;
-  }
+  const btScalar deltaImpulse = UpdateImpulse<kLimits>(c, deltaVel1Dotn, deltaVel2Dotn);
 
   const __m128 impulse = _mm_set1_ps(deltaImpulse);
   if (a.m_originalBody != nullptr) {
@@ -82,19 +92,7 @@ inline btScalar SolveAngularRow(btSolverBody& a, btSolverBody& b, const btSolver
   const btScalar deltaVel1Dotn = _mm_cvtss_f32(dots);
   const btScalar deltaVel2Dotn = _mm_cvtss_f32(_mm_shuffle_ps(dots, dots, _MM_SHUFFLE(1, 1, 1, 1)));
 
-  btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
-  deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
-  deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-  const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
-  if (sum < c.m_lowerLimit) {
-    deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_lowerLimit;
-  } else if (sum > c.m_upperLimit) {
-    deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_upperLimit;
-  } else {
-    c.m_appliedImpulse = sum;
-  }
+  const btScalar deltaImpulse = UpdateImpulse<Limits::Both>(c, deltaVel1Dotn, deltaVel2Dotn);
 
   const __m128 impulse = _mm_set1_ps(deltaImpulse);
   if (a.m_originalBody != nullptr) {
@@ -112,23 +110,11 @@ inline btScalar SolveAngularRow(btSolverBody& a, btSolverBody& b, const btSolver
 
 template <Limits kLimits>
 inline btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
   const btScalar deltaVel1Dotn =
       c.m_contactNormal1.dot(a.m_deltaLinearVelocity) + c.m_relpos1CrossNormal.dot(a.m_deltaAngularVelocity);
   const btScalar deltaVel2Dotn =
       c.m_contactNormal2.dot(b.m_deltaLinearVelocity) + c.m_relpos2CrossNormal.dot(b.m_deltaAngularVelocity);
-  deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
-  deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-  const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
-  if (sum < c.m_lowerLimit) {
-    deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_lowerLimit;
-  } else if (kLimits == Limits::Both && sum > c.m_upperLimit) {
-    deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_upperLimit;
-  } else {
-    c.m_appliedImpulse = sum;
-  }
+  const btScalar deltaImpulse = UpdateImpulse<kLimits>(c, deltaVel1Dotn, deltaVel2Dotn);
   a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
   b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
   return deltaImpulse;
@@ -334,26 +320,32 @@ btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** 
         iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
   }
   btScalar leastSquaresResidual = 0;
-  const auto solve = [this, &leastSquaresResidual](btSolverConstraint& row, auto limits) {
-    const btScalar delta = SolveRow<decltype(limits)::value>(m_tmpSolverBodyPool[row.m_solverBodyIdA],
-                                                             m_tmpSolverBodyPool[row.m_solverBodyIdB], row);
+  const auto solve = [this, &leastSquaresResidual](btSolverConstraint& row, auto kind) {
+    btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+    btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+    btScalar delta;
+    if constexpr (decltype(kind)::value == RowKind::Angular) {
+      delta = SolveAngularRow(a, b, row);
+    } else if constexpr (decltype(kind)::value == RowKind::LowerLimit) {
+      delta = SolveRow<Limits::LowerOnly>(a, b, row);
+    } else {
+      delta = SolveRow<Limits::Both>(a, b, row);
+    }
     const btScalar residual = Residual(delta, row);
     leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
   };
-  using Both = std::integral_constant<Limits, Limits::Both>;
-  using LowerOnly = std::integral_constant<Limits, Limits::LowerOnly>;
+  using Generic = std::integral_constant<RowKind, RowKind::Generic>;
+  using LowerLimit = std::integral_constant<RowKind, RowKind::LowerLimit>;
+  using Angular = std::integral_constant<RowKind, RowKind::Angular>;
 
   Interleave(ranges_, jointEnds_, [&](int j) {
     btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
     if (iteration >= row.m_overrideNumSolverIterations) return;
-    if (row.m_frictionIndex != kAngularRow) {
-      solve(row, Both{});
-      return;
+    if (row.m_frictionIndex == kAngularRow) {
+      solve(row, Angular{});
+    } else {
+      solve(row, Generic{});
     }
-    const btScalar delta =
-        SolveAngularRow(m_tmpSolverBodyPool[row.m_solverBodyIdA], m_tmpSolverBodyPool[row.m_solverBodyIdB], row);
-    const btScalar residual = Residual(delta, row);
-    leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
   });
   if (iteration >= info.m_numIterations) return leastSquaresResidual;
 
@@ -366,14 +358,14 @@ btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** 
     c->solveConstraintObsolete(a, b, info.m_timeStep);
   }
 
-  Interleave(ranges_, contactEnds_, [&](int j) { solve(m_tmpSolverContactConstraintPool[j], LowerOnly{}); });
+  Interleave(ranges_, contactEnds_, [&](int j) { solve(m_tmpSolverContactConstraintPool[j], LowerLimit{}); });
   Interleave(ranges_, frictionEnds_, [&](int j) {
     btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[j];
     const btScalar totalImpulse = m_tmpSolverContactConstraintPool[row.m_frictionIndex].m_appliedImpulse;
     if (!(totalImpulse > btScalar(0))) return;
     row.m_lowerLimit = -(row.m_friction * totalImpulse);
     row.m_upperLimit = row.m_friction * totalImpulse;
-    solve(row, Both{});
+    solve(row, Generic{});
   });
   return leastSquaresResidual;
 }
