@@ -72,8 +72,7 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
 }
 
 void DynamicsWorld::createPredictiveContacts(btScalar) {
-  releasePredictiveContacts();
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+  releasePredictiveContacts();  // the integration resets each body's hit fraction itself
 }
 
 int DynamicsWorld::IslandOf(const btTypedConstraint* c) {

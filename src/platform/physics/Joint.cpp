@@ -118,8 +118,8 @@ bool Joint::Build(PhysicsWorld& world) {
   constraint_ = world.constraintStore().Make(bodyA, *b->body_, frameInA, frameInB);
   PassLayout(*constraint_, layout);
   feedback_ = std::make_unique<btJointFeedback>();
-  measuring_ = Breakable() || watched_;
-  constraint_->setJointFeedback(measuring_ ? feedback_.get() : nullptr);
+  measuring_ = false;  // a new constraint fills no feedback
+  SyncFeedback();
   // Without collisions the two also lose their pair, and with it the contacts they have.
   world.bulletWorld().addConstraint(constraint_.get(), !enableCollision);
   builtA_ = a;
@@ -153,12 +153,15 @@ void Joint::PrepareStep() {
     return;
   }
   PassValues(*constraint_);
-  // Touched only on a change: the constraint is another object, a cache miss per joint.
-  if (measuring_ != (Breakable() || watched_)) {
-    measuring_ = !measuring_;
-    constraint_->setJointFeedback(measuring_ ? feedback_.get() : nullptr);
-  }
+  SyncFeedback();
   if (Breakable()) world_->breakable_.push_back(this);
+}
+
+// Touches the constraint only on a change: it is another object, a cache miss per joint.
+void Joint::SyncFeedback() {
+  if (measuring_ == (Breakable() || watched_)) return;
+  measuring_ = !measuring_;
+  constraint_->setJointFeedback(measuring_ ? feedback_.get() : nullptr);
 }
 
 bool Joint::Overloaded() const {

@@ -84,6 +84,8 @@ class Joint : public Component {
   // Makes the constraint once both bodies are built; false while it has to wait.
   bool Build(PhysicsWorld& world);
   void Release();
+  // Attaches feedback_ while a break check or a reader needs it.
+  void SyncFeedback();
   void PrepareStep();
   // After a step: whether the load reached a break threshold.
   bool Overloaded() const;
