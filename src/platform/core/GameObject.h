@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/ObjectMemory.h"
 
 namespace tumble {
 
@@ -15,6 +16,8 @@ class Transform;
 
 class GameObject : public Object {
  public:
+  TUMBLE_OBJECT_MEMORY
+
   GameObject(Scene& scene, std::string name);
   ~GameObject() override;
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Matrix4x4.h"
+#include "platform/core/ObjectMemory.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
 
@@ -14,6 +15,8 @@ namespace tumble {
 // World values are derived on demand, so a parent's move carries its children.
 class Transform : public Component {
  public:
+  TUMBLE_OBJECT_MEMORY
+
   Vector3 localPosition() const { return localPosition_; }
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }

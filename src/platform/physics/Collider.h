@@ -8,7 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
-#include "platform/physics/ComponentMemory.h"
+#include "platform/core/ObjectMemory.h"
 #include "platform/physics/ShapeStore.h"
 #include "platform/reflect/TypeBuilder.h"
 
@@ -29,7 +29,7 @@ class Rigidbody;
 // rebuild the shape at the next step.
 class Collider : public Component {
  public:
-  TUMBLE_PHYSICS_COMPONENT_MEMORY
+  TUMBLE_OBJECT_MEMORY
 
   bool isTrigger = false;
   Vector3 center;  // in the object's local space

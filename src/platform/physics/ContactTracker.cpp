@@ -19,6 +19,36 @@ Collider* ContactTracker::WholeCollider(const btCollisionObject& object) {
   return CollisionObjectOwner::ColliderOf(object, -1);
 }
 
+// Each manifold leads to its colliders through three objects in turn (the collision object,
+// its shape, the collider), each usually a cache miss, and a collider to its body. Taken one
+// pass per link over all manifolds, the loads of different manifolds do not wait for each
+// other: a pass costs about one miss, not one per manifold.
+void ContactTracker::GatherManifolds(btDispatcher& dispatcher) {
+  manifolds_.clear();
+  const int count = dispatcher.getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() > 0) manifolds_.push_back({m, nullptr, nullptr});
+  }
+  // Only a compound's points name their part; other shapes have one collider for all.
+  const auto whole = [](const btCollisionObject& o) {
+    return o.getCollisionShape()->isCompound() ? nullptr : WholeCollider(o);
+  };
+  for (Manifold& m : manifolds_) {
+    m.whole0 = whole(*m.manifold->getBody0());
+    m.whole1 = whole(*m.manifold->getBody1());
+  }
+  const auto prefetchBody = [](const Collider* c) {
+    if (c == nullptr || c->body_ == nullptr) return;
+    __builtin_prefetch(&c->body_->appliedKinematic_);
+    __builtin_prefetch(&c->body_->velocityBeforeStep_);
+  };
+  for (const Manifold& m : manifolds_) {
+    prefetchBody(m.whole0);
+    prefetchBody(m.whole1);
+  }
+}
+
 bool ContactTracker::Moves(const Rigidbody* body) { return body != nullptr && !body->appliedKinematic_; }
 
 bool ContactTracker::Side::Valid() const {
@@ -28,22 +58,14 @@ bool ContactTracker::Side::Valid() const {
 void ContactTracker::Collect(btDispatcher& dispatcher) {
   current_.clear();
   points_.clear();
-  const int manifolds = dispatcher.getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    const int n = m->getNumContacts();
-    if (n == 0) continue;
-    const btCollisionObject& o0 = *m->getBody0();
-    const btCollisionObject& o1 = *m->getBody1();
-    // Only a compound's points name their part; other shapes have one collider for all.
-    const bool parts0 = o0.getCollisionShape()->isCompound();
-    const bool parts1 = o1.getCollisionShape()->isCompound();
-    Collider* whole0 = parts0 ? nullptr : WholeCollider(o0);
-    Collider* whole1 = parts1 ? nullptr : WholeCollider(o1);
-    for (int k = 0; k < n; ++k) {
-      const btManifoldPoint& p = m->getContactPoint(k);
-      Collider* c0 = parts0 ? CollisionObjectOwner::ColliderOf(o0, p.m_index0) : whole0;
-      Collider* c1 = parts1 ? CollisionObjectOwner::ColliderOf(o1, p.m_index1) : whole1;
+  GatherManifolds(dispatcher);
+  for (const Manifold& m : manifolds_) {
+    const btCollisionObject& o0 = *m.manifold->getBody0();
+    const btCollisionObject& o1 = *m.manifold->getBody1();
+    for (int k = 0; k < m.manifold->getNumContacts(); ++k) {
+      const btManifoldPoint& p = m.manifold->getContactPoint(k);
+      Collider* c0 = m.whole0 != nullptr ? m.whole0 : CollisionObjectOwner::ColliderOf(o0, p.m_index0);
+      Collider* c1 = m.whole1 != nullptr ? m.whole1 : CollisionObjectOwner::ColliderOf(o1, p.m_index1);
       if (c0 == nullptr || c1 == nullptr) continue;
       const bool trigger = c0->builtTrigger_ || c1->builtTrigger_;
       // Bullet stops a fast body at a contact still a little apart: the impulse says they met.

@@ -9,6 +9,7 @@
 
 class btCollisionObject;
 class btDispatcher;
+class btPersistentManifold;
 
 namespace tumble {
 
@@ -63,6 +64,13 @@ class ContactTracker {
     Touch touch;  // points index eventPoints_
   };
 
+  struct Manifold {
+    const btPersistentManifold* manifold;
+    Collider* whole0;  // the collider of every point on body 0, unless that is a compound
+    Collider* whole1;
+  };
+
+  void GatherManifolds(btDispatcher& dispatcher);
   static bool Moves(const Rigidbody* body);
   static Collider* WholeCollider(const btCollisionObject& object);
   static bool Before(const Touch& x, const Touch& y) { return x.a == y.a ? x.b < y.b : x.a < y.a; }
@@ -72,6 +80,7 @@ class ContactTracker {
   void Send(const Event& e, const Side& receiver, const Side& other, float sign);
   void CallHandlers(GameObject& object, Kind kind, Collider& other);
 
+  std::vector<Manifold> manifolds_;  // those with points, this step
   std::vector<Touch> current_;
   std::vector<Touch> previous_;  // sorted, one entry per pair
   std::vector<Point> points_;

@@ -9,7 +9,7 @@
 #include "platform/core/Mathf.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Vector3.h"
-#include "platform/physics/ComponentMemory.h"
+#include "platform/core/ObjectMemory.h"
 #include "platform/physics/ConfigurableJointMotion.h"
 #include "platform/physics/ObjectStore.h"
 #include "platform/physics/Rigidbody.h"
@@ -29,7 +29,7 @@ class PhysicsWorld;
 // object, so GetComponent finds it no more.
 class Joint : public Component {
  public:
-  TUMBLE_PHYSICS_COMPONENT_MEMORY
+  TUMBLE_OBJECT_MEMORY
 
   Ref<Rigidbody> connectedBody;
   float breakForce = Mathf::kInfinity;

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/physics/Slab.h"
+#include "platform/core/Slab.h"
 
 namespace tumble {
 

@@ -280,7 +280,7 @@ void PhysicsWorld::BuildPendingJoints() {
 
 void PhysicsWorld::SortBodies() {
   for (Rigidbody* b : bodies_) {
-    b->UpdateDepth();
+    b->placed_ = false;
     b->parentBody_ = nullptr;
     for (Transform* t = b->transform().parent(); t != nullptr && b->parentBody_ == nullptr; t = t->parent()) {
       for (const auto& c : t->gameObject().components()) {
@@ -292,9 +292,20 @@ void PhysicsWorld::SortBodies() {
       }
     }
   }
-  std::stable_sort(bodies_.begin(), bodies_.end(),
-                   [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
+  // Parents go before their children, and otherwise the order stays: the order the bodies
+  // were made in, which is the order their memory lies in, so the per-step passes walk it
+  // front to back.
+  sortedBodies_.clear();
+  for (Rigidbody* b : bodies_) PlaceAfterParents(*b);
+  bodies_.swap(sortedBodies_);
   bodiesUnsorted_ = false;
+}
+
+void PhysicsWorld::PlaceAfterParents(Rigidbody& body) {
+  if (body.placed_) return;
+  body.placed_ = true;
+  if (body.parentBody_ != nullptr) PlaceAfterParents(*body.parentBody_);
+  sortedBodies_.push_back(&body);
 }
 
 void PhysicsWorld::Simulate(float h) {

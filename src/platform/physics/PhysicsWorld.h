@@ -86,6 +86,7 @@ class PhysicsWorld : public SceneSystem {
   void BuildPendingJoints();
   void CheckJointBreaks();
   void SortBodies();
+  void PlaceAfterParents(Rigidbody& body);
   template <class Fn>
   void ForEachBody(Fn fn);
   // Keeps a shape alive until the bodies that may still use it are rebuilt.
@@ -104,6 +105,7 @@ class PhysicsWorld : public SceneSystem {
   std::unique_ptr<ContactTracker> contacts_;
 
   std::vector<Rigidbody*> bodies_;  // parents before children once sorted
+  std::vector<Rigidbody*> sortedBodies_;
   std::vector<Collider*> colliders_;
   std::vector<Collider*> freeColliders_;  // static colliders and triggers: they have their own collision objects
   std::vector<Joint*> joints_;

@@ -153,11 +153,6 @@ Collider* Rigidbody::ColliderAt(int childIndex) const {
   return childIndex >= 0 && childIndex < static_cast<int>(solids_.size()) ? solids_[childIndex] : nullptr;
 }
 
-void Rigidbody::UpdateDepth() {
-  depth_ = 0;
-  for (const Transform* t = transform().parent(); t != nullptr; t = t->parent()) ++depth_;
-}
-
 float Rigidbody::SanitisedMass() {
   if (mass >= kMinMass && std::isfinite(mass)) {
     massWarned_ = false;

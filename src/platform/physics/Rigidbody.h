@@ -6,7 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
-#include "platform/physics/ComponentMemory.h"
+#include "platform/core/ObjectMemory.h"
 #include "platform/physics/ForceMode.h"
 #include "platform/physics/ObjectStore.h"
 #include "platform/physics/RigidbodyConstraints.h"
@@ -30,7 +30,7 @@ class PhysicsWorld;
 // cheap and takes effect at the next step. Forces added between steps act in that step.
 class Rigidbody : public Component {
  public:
-  TUMBLE_PHYSICS_COMPONENT_MEMORY
+  TUMBLE_OBJECT_MEMORY
 
   float mass = 1.0f;  // kg
   // Linear and angular velocity scale by max(0, 1 − drag·h) each step.
@@ -114,7 +114,6 @@ class Rigidbody : public Component {
   void ComputeMassProperties(std::vector<Vector3>& childPositions, std::vector<Quaternion>& childRotations);
   float SanitisedMass();
   Collider* ColliderAt(int childIndex) const;
-  void UpdateDepth();
 
   // Read or written at every step, kept together at the front: the per-step passes walk
   // thousands of bodies, and each cache line they touch costs more than the work on it.
@@ -152,7 +151,7 @@ class Rigidbody : public Component {
   std::vector<Collider*> solids_;     // the shape's parts, by child index; null once removed
   std::vector<Joint*> joints_;        // joints built on this body, on either side
   Vector3 unitInertia_{1, 1, 1};      // principal inertia for 1 kg
-  int depth_ = 0;                     // in the hierarchy, so parents are written before children
+  bool placed_ = false;               // by the world's sort, which puts parents before children
   bool massWarned_ = false;
   Vector3 initialVelocity_;
   Vector3 initialAngularVelocity_;

@@ -148,6 +148,22 @@ TEST_F(PhysicsRigidbody, MovingAParentObjectCarriesNestedBodies) {
   EXPECT_NEAR(head.transform().position().y, 7, 1e-4f);
 }
 
+// The physics writes a parent body's pose before its children's, whichever was made first:
+// a child written first would be placed under the parent's pose of the step before.
+TEST_F(PhysicsRigidbody, ABodyAddedAboveAnEarlierOneIsWrittenFirst) {
+  GameObject& root = Make("Root", {0, 5, 0});
+  GameObject& head = Make("Head", {0, 7, 0}, &root.transform());
+  head.AddComponent<SphereCollider>();
+  auto* headBody = head.AddComponent<Rigidbody>();
+  Step();
+  root.AddComponent<BoxCollider>();
+  auto* rootBody = root.AddComponent<Rigidbody>();
+  Step(25);
+  ASSERT_LT(rootBody->position().y, 4.5f) << "the root did not fall";
+  EXPECT_NEAR(head.transform().position().y, headBody->position().y, 1e-4f);
+  EXPECT_NEAR(root.transform().position().y, rootBody->position().y, 1e-4f);
+}
+
 TEST_F(PhysicsRigidbody, AngularSpeedIsCappedAtMaxAngularVelocity) {
   Rigidbody& spinner = Ball("Spinner", {0, 0, 0});
   Rigidbody& fast = Ball("Fast", {3, 0, 0});

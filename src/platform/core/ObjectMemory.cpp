@@ -1,10 +1,10 @@
-#include "platform/physics/ComponentMemory.h"
+#include "platform/core/ObjectMemory.h"
 
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "platform/physics/Slab.h"
+#include "platform/core/Slab.h"
 
 namespace tumble {
 
@@ -31,9 +31,9 @@ Slab& SlabFor(size_t bytes) {
 
 }  // namespace
 
-void* ComponentMemory::Allocate(size_t bytes) { return SlabFor(bytes).Allocate(); }
+void* ObjectMemory::Allocate(size_t bytes) { return SlabFor(bytes).Allocate(); }
 
-void ComponentMemory::Free(void* object, size_t bytes) {
+void ObjectMemory::Free(void* object, size_t bytes) {
   if (object != nullptr) SlabFor(bytes).Free(object);
 }
 

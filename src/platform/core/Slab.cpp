@@ -1,4 +1,4 @@
-#include "platform/physics/Slab.h"
+#include "platform/core/Slab.h"
 
 namespace tumble {
 
