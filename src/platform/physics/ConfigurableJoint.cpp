@@ -60,11 +60,14 @@ void ConfigurableJoint::PassValues(DriveConstraint& constraint) {
                                  angularYZDrive.maximumForce);
     passedYZ_ = angularYZDrive;
   }
-  // Joint::Build passed the layout already.
+  // Joint::Build passed the layout already. Nothing is written while nothing changed: the
+  // joints' lines then stay clean and need not go back to memory.
   const Freedom freedom = CurrentFreedom();
-  if (passedValid_ && !(freedom == passedFreedom_)) PassLayout(constraint, Describe());
-  passedFreedom_ = freedom;
-  passedValid_ = true;
+  if (!(freedom == passedFreedom_)) {
+    if (passedValid_) PassLayout(constraint, Describe());
+    passedFreedom_ = freedom;
+  }
+  if (!passedValid_) passedValid_ = true;
 }
 
 }  // namespace tumble

@@ -49,38 +49,44 @@ void ContactTracker::GatherManifolds(btDispatcher& dispatcher) {
   }
 }
 
+Collider* ContactTracker::Manifold::ColliderOnBody0(const btManifoldPoint& p) const {
+  return whole0 != nullptr ? whole0 : CollisionObjectOwner::ColliderOf(*manifold->getBody0(), p.m_index0);
+}
+
+Collider* ContactTracker::Manifold::ColliderOnBody1(const btManifoldPoint& p) const {
+  return whole1 != nullptr ? whole1 : CollisionObjectOwner::ColliderOf(*manifold->getBody1(), p.m_index1);
+}
+
 bool ContactTracker::Moves(const Rigidbody* body) { return body != nullptr && !body->appliedKinematic_; }
 
 bool ContactTracker::Side::Valid() const {
   return Object::IsAlive(handle) && collider->world_ != nullptr && collider->registration_ == registration;
 }
 
+bool ContactTracker::Touching(const btManifoldPoint& p, bool trigger) {
+  // Bullet stops a fast body at a contact still a little apart: the impulse says they met.
+  return trigger ? p.getDistance() <= 0 : p.getDistance() < kTouchDistance || p.m_appliedImpulse > 0;
+}
+
 void ContactTracker::Collect(btDispatcher& dispatcher) {
   current_.clear();
-  points_.clear();
   GatherManifolds(dispatcher);
-  for (const Manifold& m : manifolds_) {
-    const btCollisionObject& o0 = *m.manifold->getBody0();
-    const btCollisionObject& o1 = *m.manifold->getBody1();
+  for (size_t i = 0; i < manifolds_.size(); ++i) {
+    const Manifold& m = manifolds_[i];
     for (int k = 0; k < m.manifold->getNumContacts(); ++k) {
       const btManifoldPoint& p = m.manifold->getContactPoint(k);
-      Collider* c0 = m.whole0 != nullptr ? m.whole0 : CollisionObjectOwner::ColliderOf(o0, p.m_index0);
-      Collider* c1 = m.whole1 != nullptr ? m.whole1 : CollisionObjectOwner::ColliderOf(o1, p.m_index1);
+      Collider* c0 = m.ColliderOnBody0(p);
+      Collider* c1 = m.ColliderOnBody1(p);
       if (c0 == nullptr || c1 == nullptr) continue;
       const bool trigger = c0->builtTrigger_ || c1->builtTrigger_;
-      // Bullet stops a fast body at a contact still a little apart: the impulse says they met.
-      const bool touching = trigger ? p.getDistance() <= 0 : p.getDistance() < kTouchDistance || p.m_appliedImpulse > 0;
-      if (!touching) continue;
+      if (!Touching(p, trigger)) continue;
       if (!trigger && !Moves(c0->body_) && !Moves(c1->body_)) continue;
 
-      // Bullet's normal points from body 1 to body 0; a pair is kept with a < b.
-      const bool swap = c1 < c0;
-      Collider* a = swap ? c1 : c0;
-      Collider* b = swap ? c0 : c1;
-      const btVector3 normal = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
-      Touch* last = current_.empty() ? nullptr : &current_.back();
-      if (last == nullptr || last->a.collider != a || last->b.collider != b ||
-          last->firstPoint + last->pointCount != static_cast<int>(points_.size())) {
+      // A pair is kept with a < b.
+      Collider* a = std::min(c0, c1);
+      Collider* b = std::max(c0, c1);
+      const Touch* last = current_.empty() ? nullptr : &current_.back();
+      if (last == nullptr || last->a.collider != a || last->b.collider != b || last->manifold != i) {
         Touch t;
         t.a = {a, a->handle(), a->registration_};
         t.b = {b, b->handle(), b->registration_};
@@ -88,13 +94,12 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
         const Vector3 va = a->body_ != nullptr ? a->body_->velocityBeforeStep_ : Vector3();
         const Vector3 vb = b->body_ != nullptr ? b->body_->velocityBeforeStep_ : Vector3();
         t.relativeVelocity = va - vb;
-        t.firstPoint = static_cast<int>(points_.size());
+        t.manifold = i;
         current_.push_back(t);
-        last = &current_.back();
       }
-      points_.push_back({FromBullet((p.m_positionWorldOnA + p.m_positionWorldOnB) * btScalar(0.5)), FromBullet(normal),
-                         p.getDistance()});
-      ++last->pointCount;
+      // Between two whole colliders one touching point decides; the points themselves are
+      // read only when the touch begins.
+      if (m.whole0 != nullptr && m.whole1 != nullptr) break;
     }
   }
 
@@ -124,14 +129,29 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
 
 void ContactTracker::AddEnter(size_t first, size_t last) {
   Event e{current_[first].trigger ? Kind::TriggerEnter : Kind::CollisionEnter, current_[first]};
-  e.touch.firstPoint = static_cast<int>(eventPoints_.size());
-  e.touch.pointCount = 0;
+  e.firstPoint = static_cast<int>(eventPoints_.size());
+  e.pointCount = 0;
   if (!e.touch.trigger) {
+    const Collider* a = e.touch.a.collider;
+    const Collider* b = e.touch.b.collider;
     for (size_t k = first; k < last; ++k) {
-      const Touch& t = current_[k];
-      eventPoints_.insert(eventPoints_.end(), points_.begin() + t.firstPoint,
-                          points_.begin() + t.firstPoint + t.pointCount);
-      e.touch.pointCount += t.pointCount;
+      // A compound's parts may take turns in one manifold: each manifold is read once.
+      const size_t index = current_[k].manifold;
+      bool seen = false;
+      for (size_t j = first; j < k && !seen; ++j) seen = current_[j].manifold == index;
+      if (seen) continue;
+      const Manifold& m = manifolds_[index];
+      for (int n = 0; n < m.manifold->getNumContacts(); ++n) {
+        const btManifoldPoint& p = m.manifold->getContactPoint(n);
+        const Collider* c0 = m.ColliderOnBody0(p);
+        const Collider* c1 = m.ColliderOnBody1(p);
+        if (!((c0 == a && c1 == b) || (c0 == b && c1 == a)) || !Touching(p, false)) continue;
+        // Bullet's normal points from body 1 to body 0; the event's towards a.
+        const btVector3 normal = c0 == a ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
+        eventPoints_.push_back({FromBullet((p.m_positionWorldOnA + p.m_positionWorldOnB) * btScalar(0.5)),
+                                FromBullet(normal), p.getDistance()});
+        ++e.pointCount;
+      }
     }
   }
   events_.push_back(e);
@@ -139,7 +159,6 @@ void ContactTracker::AddEnter(size_t first, size_t last) {
 
 void ContactTracker::AddExit(const Touch& t) {
   Event e{t.trigger ? Kind::TriggerExit : Kind::CollisionExit, t};
-  e.touch.pointCount = 0;
   events_.push_back(e);
 }
 
@@ -164,8 +183,8 @@ void ContactTracker::Send(const Event& e, const Side& receiver, const Side& othe
     collision_.rigidbody = them.attachedRigidbody();
     collision_.relativeVelocity = e.touch.relativeVelocity * sign;
     collision_.contacts.clear();
-    for (int k = 0; k < e.touch.pointCount; ++k) {
-      const Point& p = eventPoints_[static_cast<size_t>(e.touch.firstPoint + k)];
+    for (int k = 0; k < e.pointCount; ++k) {
+      const Point& p = eventPoints_[static_cast<size_t>(e.firstPoint + k)];
       collision_.contacts.push_back({p.position, p.normal * sign, p.separation, &self, &them});
     }
   }

@@ -9,6 +9,7 @@
 
 class btCollisionObject;
 class btDispatcher;
+class btManifoldPoint;
 class btPersistentManifold;
 
 namespace tumble {
@@ -50,8 +51,7 @@ class ContactTracker {
     Side b;
     bool trigger = false;
     Vector3 relativeVelocity;  // a's minus b's
-    int firstPoint = 0;
-    int pointCount = 0;
+    size_t manifold = 0;       // in this step's manifolds_
   };
   struct Point {
     Vector3 position;
@@ -61,16 +61,22 @@ class ContactTracker {
   enum class Kind { CollisionEnter, CollisionExit, TriggerEnter, TriggerExit };
   struct Event {
     Kind kind;
-    Touch touch;  // points index eventPoints_
+    Touch touch;
+    int firstPoint = 0;  // in eventPoints_
+    int pointCount = 0;
   };
 
   struct Manifold {
     const btPersistentManifold* manifold;
     Collider* whole0;  // the collider of every point on body 0, unless that is a compound
     Collider* whole1;
+
+    Collider* ColliderOnBody0(const btManifoldPoint& p) const;
+    Collider* ColliderOnBody1(const btManifoldPoint& p) const;
   };
 
   void GatherManifolds(btDispatcher& dispatcher);
+  static bool Touching(const btManifoldPoint& p, bool trigger);
   static bool Moves(const Rigidbody* body);
   static Collider* WholeCollider(const btCollisionObject& object);
   static bool Before(const Touch& x, const Touch& y) { return x.a == y.a ? x.b < y.b : x.a < y.a; }
@@ -83,7 +89,6 @@ class ContactTracker {
   std::vector<Manifold> manifolds_;  // those with points, this step
   std::vector<Touch> current_;
   std::vector<Touch> previous_;  // sorted, one entry per pair
-  std::vector<Point> points_;
   std::vector<Event> events_;
   std::vector<Point> eventPoints_;
   std::vector<Component*> receivers_;

@@ -8,6 +8,10 @@ DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* br
                              btCollisionConfiguration* configuration)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter_);
+  // Continuous collision would widen each body's bounds by those at its interpolation
+  // transform, which is its transform here (nothing is predicted): every body's bounds would
+  // be computed twice for the same box.
+  getDispatchInfo().m_useContinuous = false;
 }
 
 bool DynamicsWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {

@@ -21,9 +21,8 @@ namespace tumble {
 // - two bodies whose joint disables collisions between them get no broadphase pair while it
 //   lasts, rather than a pair the dispatcher checks and skips every step (a ragdoll's
 //   neighbouring parts always overlap).
-// - no predicted transforms before the solver: Bullet integrates every body an extra time to
-//   sweep its bounds for continuous collision, and once more for predictive contacts, which the
-//   engine does not use either.
+// - no continuous collision and no predicted transforms before the solver: Bullet integrates
+//   every body an extra time to sweep its bounds, and once more for predictive contacts.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,32 @@ TEST_F(PhysicsContacts, ContactsReachTheBodyObjectWhenTheColliderIsOnAChild) {
   EXPECT_EQ(crateLog->Count("enter"), 1);
   EXPECT_EQ(shellLog->Count("enter"), 1);
   EXPECT_NEAR(shell.transform().position().y, 0.5f, 0.02f) << "the child collider does not carry the body";
+}
+
+// A body of two colliders is one compound shape in Bullet: each collider still has its own
+// contact, with the points under it.
+TEST_F(PhysicsContacts, EachColliderOfABodyEntersWithItsOwnPoints) {
+  Ground();
+  GameObject& bench = Make("Bench", {0, 1, 0});
+  bench.AddComponent<Rigidbody>();
+  GameObject& left = Make("Left", {-0.5f, 1, 0}, &bench.transform());
+  GameObject& right = Make("Right", {0.5f, 1, 0}, &bench.transform());
+  auto* leftBox = left.AddComponent<BoxCollider>();
+  auto* rightBox = right.AddComponent<BoxCollider>();
+  leftBox->size = rightBox->size = {0.4f, 0.2f, 0.4f};
+  auto* leftLog = left.AddComponent<ContactRecorder>();
+  auto* rightLog = right.AddComponent<ContactRecorder>();
+  StepSeconds(1);
+  for (auto [log, box, x] : {std::tuple{leftLog, leftBox, -0.5f}, std::tuple{rightLog, rightBox, 0.5f}}) {
+    ASSERT_EQ(log->Count("enter"), 1) << box->gameObject().name;
+    const Collision& hit = log->First("enter")->collision;
+    ASSERT_FALSE(hit.contacts.empty());
+    for (const ContactPoint& p : hit.contacts) {
+      EXPECT_EQ(p.thisCollider, box);
+      EXPECT_NEAR(p.point.x, x, 0.21f) << "a point of the other part";
+      EXPECT_NEAR(p.normal.y, 1, 1e-3f);
+    }
+  }
 }
 
 TEST_F(PhysicsContacts, KinematicAndStaticMeetingRaiseNoCollision) {

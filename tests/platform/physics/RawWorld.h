@@ -37,8 +37,6 @@ class RawWorld {
     dispatcher_.setNearCallback(DynamicsWorld::NearCallback);
     world_.setGravity(gravity);
     world_.SetMaxAngularSpeed(kMaxAngularSpeed);
-    // No continuous collision: it would only widen every bounding box by a second one.
-    world_.getDispatchInfo().m_useContinuous = false;
     btContactSolverInfo& info = world_.getSolverInfo();
     info.m_numIterations = kSolverIterations;
     info.m_erp = kJointErp;
