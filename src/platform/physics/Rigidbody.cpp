@@ -479,8 +479,8 @@ void Rigidbody::WriteBack() {
     world_->bulletWorld().updateSingleAabb(body_.get());
   }
   const btTransform& pose = body_->getWorldTransform();
-  const Quaternion r = FromBullet(pose.getRotation());
-  const Vector3 p = FromBullet(pose.getOrigin()) - r * centerOfMass_;
+  const Quaternion r = RotationOf(pose.getBasis());
+  const Vector3 p = FromBullet(pose.getOrigin() - pose.getBasis() * ToBullet(centerOfMass_));
   Transform& t = *ownTransform_;
   const ParentFrame frame = FrameOfParent();
   if (frame.plain) {

@@ -1,6 +1,8 @@
 // Rigidbody through the engine: force modes, kinematic bodies, moves and teleports.
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
@@ -123,6 +125,20 @@ TEST_F(PhysicsRigidbody, WritingTheTransformTeleportsTheBodyAndKeepsItsVelocity)
   EXPECT_NEAR(body.transform().position().x, 20 + kStep, 1e-4f);
   EXPECT_NEAR(body.transform().position().y, 3, 1e-4f);
   EXPECT_NEAR(body.velocity().x, 1, 1e-5f);
+}
+
+// The write-back turns the body's basis into a rotation: each branch of that conversion
+// (small turns, and half turns about each axis) must give the rotation back.
+TEST_F(PhysicsRigidbody, ARotationSurvivesTheWriteBack) {
+  const std::vector<Vector3> turns = {{0, 0, 0}, {20, 30, 10}, {170, 0, 0}, {0, 170, 0}, {0, 0, 170}, {100, 120, 30}};
+  for (size_t i = 0; i < turns.size(); ++i) {
+    Rigidbody& body = Box("Box" + std::to_string(i), {3.0f * static_cast<float>(i), 5, 0});
+    body.useGravity = false;
+    const Quaternion turn = Quaternion::Euler(turns[i]);
+    body.transform().SetRotation(turn);
+    Step(2);
+    EXPECT_LT(Quaternion::Angle(body.transform().rotation(), turn), 0.01f) << "turn " << i;
+  }
 }
 
 // A ragdoll's parts are nested: moving the object above them moves them all.
