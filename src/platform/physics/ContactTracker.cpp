@@ -9,6 +9,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionObjectOwner.h"
+#include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace tumble {
@@ -38,14 +39,9 @@ void ContactTracker::GatherManifolds(btDispatcher& dispatcher) {
     m.whole0 = whole(*m.manifold->getBody0());
     m.whole1 = whole(*m.manifold->getBody1());
   }
-  const auto prefetchBody = [](const Collider* c) {
-    if (c == nullptr || c->body_ == nullptr) return;
-    __builtin_prefetch(&c->body_->appliedKinematic_);
-    __builtin_prefetch(&c->body_->velocityBeforeStep_);
-  };
   for (const Manifold& m : manifolds_) {
-    prefetchBody(m.whole0);
-    prefetchBody(m.whole1);
+    if (m.whole0 != nullptr && m.whole0->body_ != nullptr) __builtin_prefetch(&m.whole0->body_->appliedKinematic_);
+    if (m.whole1 != nullptr && m.whole1->body_ != nullptr) __builtin_prefetch(&m.whole1->body_->appliedKinematic_);
   }
 }
 
@@ -59,6 +55,11 @@ Collider* ContactTracker::Manifold::ColliderOnBody1(const btManifoldPoint& p) co
 
 bool ContactTracker::Moves(const Rigidbody* body) { return body != nullptr && !body->appliedKinematic_; }
 
+Vector3 ContactTracker::VelocityBeforeStep(const Collider& collider, const DynamicsWorld& world) {
+  const Rigidbody* body = collider.body_;
+  return body != nullptr ? FromBullet(world.VelocityBeforeStep(*body->body_)) : Vector3();
+}
+
 bool ContactTracker::Side::Valid() const {
   return Object::IsAlive(handle) && collider->world_ != nullptr && collider->registration_ == registration;
 }
@@ -68,7 +69,7 @@ bool ContactTracker::Touching(const btManifoldPoint& p, bool trigger) {
   return trigger ? p.getDistance() <= 0 : p.getDistance() < kTouchDistance || p.m_appliedImpulse > 0;
 }
 
-void ContactTracker::Collect(btDispatcher& dispatcher) {
+void ContactTracker::Collect(btDispatcher& dispatcher, const DynamicsWorld& world) {
   current_.clear();
   GatherManifolds(dispatcher);
   for (size_t i = 0; i < manifolds_.size(); ++i) {
@@ -91,9 +92,7 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
         t.a = {a, a->handle(), a->registration_};
         t.b = {b, b->handle(), b->registration_};
         t.trigger = trigger;
-        const Vector3 va = a->body_ != nullptr ? a->body_->velocityBeforeStep_ : Vector3();
-        const Vector3 vb = b->body_ != nullptr ? b->body_->velocityBeforeStep_ : Vector3();
-        t.relativeVelocity = va - vb;
+        t.relativeVelocity = VelocityBeforeStep(*a, world) - VelocityBeforeStep(*b, world);
         t.manifold = i;
         current_.push_back(t);
       }

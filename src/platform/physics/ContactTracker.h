@@ -16,6 +16,7 @@ namespace tumble {
 
 class Collider;
 class Component;
+class DynamicsWorld;
 class GameObject;
 class Rigidbody;
 
@@ -31,7 +32,7 @@ class ContactTracker {
   // Solid colliders touch while a contact point is closer than this or pushes; triggers need overlap.
   static constexpr float kTouchDistance = 0.01f;
 
-  void Collect(btDispatcher& dispatcher);
+  void Collect(btDispatcher& dispatcher, const DynamicsWorld& world);
   void Dispatch();
 
  private:
@@ -78,6 +79,7 @@ class ContactTracker {
   void GatherManifolds(btDispatcher& dispatcher);
   static bool Touching(const btManifoldPoint& p, bool trigger);
   static bool Moves(const Rigidbody* body);
+  static Vector3 VelocityBeforeStep(const Collider& collider, const DynamicsWorld& world);
   static Collider* WholeCollider(const btCollisionObject& object);
   static bool Before(const Touch& x, const Touch& y) { return x.a == y.a ? x.b < y.b : x.a < y.a; }
   static bool Same(const Touch& x, const Touch& y) { return x.a == y.a && x.b == y.b; }

@@ -63,8 +63,10 @@ void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& 
 }
 
 void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  velocitiesBeforeStep_.resize(getNumCollisionObjects());
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* b = m_nonStaticRigidBodies[i];
+    velocitiesBeforeStep_[b->getWorldArrayIndex()] = b->getLinearVelocity();
     if (b->isStaticOrKinematicObject()) continue;
     // btRigidBody::applyDamping, with its powers looked up: nearly every body has the same
     // damping, and powf for each of them was a tenth of this pass. (The engine never turns on
@@ -73,6 +75,11 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     b->setAngularVelocity(b->getAngularVelocity() * angularDamping_.Factor(b->getAngularDamping(), timeStep));
     b->setInterpolationWorldTransform(b->getWorldTransform());
   }
+}
+
+btVector3 DynamicsWorld::VelocityBeforeStep(const btRigidBody& body) const {
+  const int i = body.getWorldArrayIndex();
+  return i >= 0 && i < velocitiesBeforeStep_.size() ? velocitiesBeforeStep_[i] : btVector3(0, 0, 0);
 }
 
 void DynamicsWorld::createPredictiveContacts(btScalar) {

@@ -39,6 +39,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // include the contact threshold) overlap. The broadphase keeps a pair while its loosened
   // bounds overlap, so neighbouring ragdoll parts would run GJK every step for nothing.
   static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+  // A body's linear velocity as the last step began, after what the engine did to it before
+  // the step: contacts report it. Kept here because the step reads every velocity anyway.
+  btVector3 VelocityBeforeStep(const btRigidBody& body) const;
 
  protected:
   void predictUnconstraintMotion(btScalar timeStep) override;
@@ -97,6 +100,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btScalar factor_ = 1;
   };
 
+  btAlignedObjectArray<btVector3> velocitiesBeforeStep_;  // by world array index
   btAlignedObjectArray<btTypedConstraint*> sorted_;
   PairFilter pairFilter_;
   DampingFactor linearDamping_;

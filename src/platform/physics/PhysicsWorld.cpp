@@ -327,7 +327,7 @@ void PhysicsWorld::Simulate(float h) {
 
   ForEachBody([](Rigidbody& b) { b.WriteBack(); });
   CheckJointBreaks();
-  contacts_->Collect(*dispatcher_);
+  contacts_->Collect(*dispatcher_, *world_);
 }
 
 void PhysicsWorld::AfterSimulate() { contacts_->Dispatch(); }

@@ -450,7 +450,6 @@ void Rigidbody::PrepareStep(float h) {
   }
 
   ApplyAccumulated(h);
-  velocityBeforeStep_ = velocity();
 }
 
 void Rigidbody::ApplyAccumulated(float h) {

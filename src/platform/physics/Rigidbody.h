@@ -143,7 +143,6 @@ class Rigidbody : public Component {
   Vector3 writtenPosition_;
   Quaternion writtenRotation_;
   Vector3 centerOfMass_;  // in the object's frame, without scale
-  Vector3 velocityBeforeStep_;
 
   ShapeStore::Handle compound_;  // when one shape alone cannot stand for the colliders
   ShapeStore::Handle emptyShape_;
