@@ -1,15 +1,31 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "tests/platform/physics/RawHumanoid.h"
+#include "tests/platform/physics/RawWorld.h"
+
 namespace tumble::bench {
 
-struct RawChainSceneResult {
-  double medianMsPerStep = 0;  // wall clock, one Bullet step of the whole scene
-  int standing = 0;            // ragdolls still upright after the measured steps
-};
+// `humanoids` standing 13-part ragdolls (tests/platform/physics/RawHumanoid) on one box ground
+// in a raw, single-threaded Bullet world with the engine's settings, set out in a square grid.
+class RawChainScene {
+ public:
+  static constexpr float kSpacing = 1.2f;  // metres between ragdolls: arms never meet a neighbour
 
-// Builds `humanoids` standing 13-part ragdolls (tests/platform/physics/RawHumanoid) on one box
-// ground in a raw, single-threaded Bullet world with the engine's settings, lets them settle
-// for `settleSteps`, then times `measuredSteps` steps of 0.02 s and returns the median.
-RawChainSceneResult MeasureRawChainScene(int humanoids, int settleSteps = 100, int measuredSteps = 300);
+  explicit RawChainScene(int humanoids);
+  RawChainScene(const RawChainScene&) = delete;
+  RawChainScene& operator=(const RawChainScene&) = delete;
+
+  // One Bullet step of 0.02 s.
+  void Step() { world_.Step(); }
+  // Ragdolls still upright and at their standing height.
+  int Standing() const;
+
+ private:
+  test::RawWorld world_;
+  std::vector<std::unique_ptr<test::RawHumanoid>> ragdolls_;  // go before the world
+};
 
 }  // namespace tumble::bench

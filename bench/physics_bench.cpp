@@ -1,7 +1,9 @@
 // Cost of one physics step for 1 to 200 standing 13-part ragdolls on one ground: through the
 // engine (scene data, components, PhysicsWorld) and on raw Bullet (RawChainScene), the same
-// ragdolls and settings. Each figure is the median over 300 steps after 100 settling steps,
-// and the median of three such rounds. Prints one line per count:
+// ragdolls and settings. Both scenes are built side by side and, after 100 settling steps,
+// stepped in turn in blocks of ten until each has 300 timed steps, so a change in the
+// machine's load weighs on both alike. Each figure is the median over those steps, and the
+// median of three such rounds. Prints one line per count:
 //   chains=N engine_ms_per_step=X raw_ms_per_step=Y
 // Build and run in release: cmake --preset release && cmake --build build/release --target physics_bench
 // (counts given as arguments replace 1 10 50 100 200)
@@ -50,8 +52,7 @@ namespace {
 
 constexpr int kSettleSteps = 100;
 constexpr int kMeasuredSteps = 300;
-constexpr float kSpacing = 1.2f;  // as RawChainScene places them
-
+constexpr int kBlockSteps = 10;
 constexpr int kRounds = 3;
 
 double Median(std::vector<double> v) {
@@ -59,48 +60,86 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-struct EngineResult {
-  double medianMsPerStep = 0;
-  int standing = 0;
-  long allocations = 0;  // during the measured steps
+// The same ragdolls as scene data, loaded and stepped by the engine.
+class EngineChainScene {
+ public:
+  explicit EngineChainScene(int humanoids) : runner_(Load(humanoids)) {
+    ragdolls_.reserve(humanoids);
+    for (int i = 0; i < humanoids; ++i) ragdolls_.emplace_back(runner_.scene(), Name(i));
+  }
+
+  // Whole fixed steps, the game's handlers included.
+  void Settle(int steps) {
+    for (int i = 0; i < steps; ++i) runner_.FixedStep();
+  }
+  // The physics system's own step: what the engine adds to Bullet, without the game's handlers.
+  void Step() { runner_.scene().RunSimulate(Time::fixedDeltaTime); }
+
+  int Standing() const {
+    int standing = 0;
+    for (const auto& r : ragdolls_) {
+      if (r.RootTiltDegrees() < 5 && std::fabs(r.RootHeight() - r.StandingRootHeight()) < 0.05f) ++standing;
+    }
+    return standing;
+  }
+
+ private:
+  static std::string Name(int i) { return "Player" + std::to_string(i); }
+
+  static std::unique_ptr<Scene> Load(int humanoids) {
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(humanoids))));
+    const float extent = columns * RawChainScene::kSpacing;
+    nlohmann::json objects = nlohmann::json::array({test::EngineHumanoid::GroundObject(extent / 2 + 5)});
+    for (int i = 0; i < humanoids; ++i) {
+      const float x = (i % columns) * RawChainScene::kSpacing - extent / 2;
+      const float z = (i / columns) * RawChainScene::kSpacing - extent / 2;
+      objects.push_back(test::EngineHumanoid::SceneObject(Name(i), x, z));
+    }
+    const std::string text = nlohmann::json{{"objects", objects}}.dump();
+    return SceneLoader(TUMBLE_SOURCE_DIR "/assets").LoadText(text, "chains.json");
+  }
+
+  SceneRunner runner_;
+  std::vector<test::EngineHumanoid> ragdolls_;
 };
 
-EngineResult MeasureEngineChainScene(int humanoids) {
-  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(humanoids))));
-  const float extent = columns * kSpacing;
-  nlohmann::json objects = nlohmann::json::array({test::EngineHumanoid::GroundObject(extent / 2 + 5)});
-  for (int i = 0; i < humanoids; ++i) {
-    const float x = (i % columns) * kSpacing - extent / 2;
-    const float z = (i / columns) * kSpacing - extent / 2;
-    objects.push_back(test::EngineHumanoid::SceneObject("Player" + std::to_string(i), x, z));
-  }
-  const std::string text = nlohmann::json{{"objects", objects}}.dump();
-  SceneRunner runner(SceneLoader(TUMBLE_SOURCE_DIR "/assets").LoadText(text, "chains.json"));
-  Scene& scene = runner.scene();
-  std::vector<test::EngineHumanoid> ragdolls;
-  ragdolls.reserve(humanoids);
-  for (int i = 0; i < humanoids; ++i) ragdolls.emplace_back(scene, "Player" + std::to_string(i));
+struct Round {
+  double engineMs = 0;
+  double rawMs = 0;
+  long allocations = 0;  // during the engine's measured steps
+  int engineStanding = 0;
+  int rawStanding = 0;
+};
 
-  const float h = Time::fixedDeltaTime;
-  for (int i = 0; i < kSettleSteps; ++i) runner.FixedStep();
-  // The physics system's own step: what the engine adds to Bullet, without the game's handlers.
-  std::vector<double> ms(kMeasuredSteps);
-  const long allocationsBefore = gAllocations.load();
-  for (double& m : ms) {
-    const auto start = std::chrono::steady_clock::now();
-    scene.RunSimulate(h);
-    m = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  }
-  const long allocations = gAllocations.load() - allocationsBefore;
-  std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+template <class Fn>
+double Milliseconds(Fn step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
-  EngineResult result;
-  result.medianMsPerStep = ms[ms.size() / 2];
-  result.allocations = allocations;
-  for (const auto& r : ragdolls) {
-    if (r.RootTiltDegrees() < 5 && std::fabs(r.RootHeight() - r.StandingRootHeight()) < 0.05f) ++result.standing;
+Round MeasureRound(int humanoids) {
+  EngineChainScene engine(humanoids);
+  RawChainScene raw(humanoids);
+  engine.Settle(kSettleSteps);
+  for (int i = 0; i < kSettleSteps; ++i) raw.Step();
+
+  Round round;
+  std::vector<double> engineMs;
+  std::vector<double> rawMs;
+  engineMs.reserve(kMeasuredSteps);
+  rawMs.reserve(kMeasuredSteps);
+  for (int block = 0; block < kMeasuredSteps / kBlockSteps; ++block) {
+    const long allocationsBefore = gAllocations.load();
+    for (int i = 0; i < kBlockSteps; ++i) engineMs.push_back(Milliseconds([&] { engine.Step(); }));
+    round.allocations += gAllocations.load() - allocationsBefore;
+    for (int i = 0; i < kBlockSteps; ++i) rawMs.push_back(Milliseconds([&] { raw.Step(); }));
   }
-  return result;
+  round.engineMs = Median(engineMs);
+  round.rawMs = Median(rawMs);
+  round.engineStanding = engine.Standing();
+  round.rawStanding = raw.Standing();
+  return round;
 }
 
 }  // namespace
@@ -120,21 +159,18 @@ int main(int argc, char** argv) {
   LayerMask::ResetToDefaults();
   RegisterPhysicsTypes();
   for (int chains : counts) {
-    // Alternating rounds, so a machine whose load changes meanwhile weighs on both alike.
     std::vector<double> engineMs;
     std::vector<double> rawMs;
-    for (int round = 0; round < bench::kRounds; ++round) {
-      const bench::EngineResult engine = bench::MeasureEngineChainScene(chains);
-      const bench::RawChainSceneResult raw =
-          bench::MeasureRawChainScene(chains, bench::kSettleSteps, bench::kMeasuredSteps);
-      engineMs.push_back(engine.medianMsPerStep);
-      rawMs.push_back(raw.medianMsPerStep);
-      if (engine.allocations != 0) {
-        std::fprintf(stderr, "  %ld heap allocations in %d engine steps\n", engine.allocations, bench::kMeasuredSteps);
+    for (int r = 0; r < bench::kRounds; ++r) {
+      const bench::Round round = bench::MeasureRound(chains);
+      engineMs.push_back(round.engineMs);
+      rawMs.push_back(round.rawMs);
+      if (round.allocations != 0) {
+        std::fprintf(stderr, "  %ld heap allocations in %d engine steps\n", round.allocations, bench::kMeasuredSteps);
       }
-      if (engine.standing != chains || raw.standing != chains) {
-        std::fprintf(stderr, "  standing after round %d: engine %d, raw %d of %d\n", round, engine.standing,
-                     raw.standing, chains);
+      if (round.engineStanding != chains || round.rawStanding != chains) {
+        std::fprintf(stderr, "  standing after round %d: engine %d, raw %d of %d\n", r, round.engineStanding,
+                     round.rawStanding, chains);
       }
     }
     std::printf("chains=%d engine_ms_per_step=%.3f raw_ms_per_step=%.3f\n", chains, bench::Median(engineMs),
