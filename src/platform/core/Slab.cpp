@@ -2,8 +2,7 @@
 
 namespace tumble {
 
-Slab::Slab(size_t slotBytes)
-    : slotBytes_((slotBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t) * sizeof(std::max_align_t)) {}
+Slab::Slab(size_t slotBytes) : slotBytes_((slotBytes + sizeof(Line) - 1) / sizeof(Line) * sizeof(Line)) {}
 
 void* Slab::Allocate() {
   if (!free_.empty()) {
@@ -11,12 +10,12 @@ void* Slab::Allocate() {
     free_.pop_back();
     return slot;
   }
-  const size_t unitsPerSlot = slotBytes_ / sizeof(std::max_align_t);
+  const size_t linesPerSlot = slotBytes_ / sizeof(Line);
   if (usedInLastBlock_ == kSlotsPerBlock) {
-    blocks_.push_back(std::make_unique<std::max_align_t[]>(unitsPerSlot * kSlotsPerBlock));
+    blocks_.push_back(std::make_unique<Line[]>(linesPerSlot * kSlotsPerBlock));
     usedInLastBlock_ = 0;
   }
-  return blocks_.back().get() + unitsPerSlot * usedInLastBlock_++;
+  return blocks_.back().get() + linesPerSlot * usedInLastBlock_++;
 }
 
 void Slab::Free(void* slot) { free_.push_back(slot); }

@@ -8,7 +8,8 @@ namespace tumble {
 
 // Slots of one size in blocks, handed out in order, so objects made one after another lie side
 // by side; returned slots are used again first. Memory goes back only when the slab goes.
-// Slots are aligned as operator new aligns (alignof(std::max_align_t)).
+// Slots start on a cache line and take whole lines: the fields a per-step pass reads together
+// then span as few lines as they can (a slot at any 16-byte boundary straddles one more).
 class Slab {
  public:
   explicit Slab(size_t slotBytes);
@@ -20,9 +21,12 @@ class Slab {
 
  private:
   static constexpr size_t kSlotsPerBlock = 256;
+  struct alignas(64) Line {
+    std::byte bytes[64];
+  };
 
   size_t slotBytes_;
-  std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+  std::vector<std::unique_ptr<Line[]>> blocks_;
   std::vector<void*> free_;
   size_t usedInLastBlock_ = kSlotsPerBlock;
 };
