@@ -43,6 +43,9 @@ class Ref {
     return target_;
   }
   T* TryGet() const { return (target_ != nullptr && Object::IsAlive(handle_)) ? target_ : nullptr; }
+  // Whether the reference was set to this object, alive or not: no look-up in the handle
+  // table, for callers that know the object lives.
+  bool IsSetTo(const T* object) const { return target_ == object; }
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return TryGet() != nullptr; }

@@ -147,7 +147,9 @@ void Joint::Release() {
 }
 
 void Joint::PrepareStep() {
-  if (connectedBody.TryGet() != builtA_) {
+  // The body built on lives (its removal releases the joint), so a field still set to it is
+  // unchanged; only another value needs the handle look-up.
+  if (!connectedBody.IsSetTo(builtA_) && connectedBody.TryGet() != builtA_) {
     Release();
     world_->QueueBuild(*this);
     return;

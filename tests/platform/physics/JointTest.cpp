@@ -206,6 +206,26 @@ TEST_F(PhysicsJoint, FixedJointAddedAtRunTimeHoldsToAMovingHand) {
   EXPECT_EQ(crate.GetComponent<FixedJoint>(), grip);
 }
 
+// Handing the joint to another body rebuilds it there: the crate follows the new hand only.
+TEST_F(PhysicsJoint, ChangingTheConnectedBodyMovesTheJointToIt) {
+  Rigidbody& left = Box("Left", {-1, 3, 0}, {0.2f, 0.2f, 0.2f});
+  Rigidbody& right = Box("Right", {1, 3, 0}, {0.2f, 0.2f, 0.2f});
+  left.isKinematic = right.isKinematic = true;
+  Rigidbody& crate = Box("Crate", {0, 2.5f, 0});
+  auto* grip = crate.gameObject().AddComponent<FixedJoint>();
+  grip->connectedBody = &left;
+  Step(5);
+  grip->connectedBody = &right;
+  Step();
+  for (int i = 0; i < kStepsPerSecond; ++i) {
+    left.MovePosition(left.position() + Vector3{0, 0, -0.02f});
+    right.MovePosition(right.position() + Vector3{0, 0.02f, 0});
+    Step();
+  }
+  EXPECT_NEAR(crate.position().y, 3.5f, 0.02f) << "does not follow the new body";
+  EXPECT_NEAR(crate.position().z, 0, 0.02f) << "still follows the old body";
+}
+
 TEST_F(PhysicsJoint, BreakForceZeroBreaksAtTheNextStepAndRemovesTheJoint) {
   Rigidbody& hand = Box("Hand", {0, 3, 0}, {0.2f, 0.2f, 0.2f});
   hand.isKinematic = true;
