@@ -21,8 +21,9 @@ namespace tumble {
 // - two bodies whose joint disables collisions between them get no broadphase pair while it
 //   lasts, rather than a pair the dispatcher checks and skips every step (a ragdoll's
 //   neighbouring parts always overlap).
-// - no continuous collision and no predicted transforms before the solver: Bullet integrates
-//   every body an extra time to sweep its bounds, and once more for predictive contacts.
+// - no continuous collision and no predicted transforms before the solver: Bullet would
+//   integrate every body an extra time to sweep its bounds (and compute them twice), and once
+//   more for predictive contacts.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,

@@ -105,7 +105,7 @@ class PhysicsWorld : public SceneSystem {
   std::unique_ptr<ContactTracker> contacts_;
 
   std::vector<Rigidbody*> bodies_;  // parents before children once sorted
-  std::vector<Rigidbody*> sortedBodies_;
+  std::vector<Rigidbody*> sortedBodies_;  // SortBodies builds the new order here
   std::vector<Collider*> colliders_;
   std::vector<Collider*> freeColliders_;  // static colliders and triggers: they have their own collision objects
   std::vector<Joint*> joints_;
