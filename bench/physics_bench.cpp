@@ -4,7 +4,7 @@
 // stepped in turn in blocks of ten until each has 300 timed steps, so a change in the
 // machine's load weighs on both alike. Each figure is the median over those steps, and the
 // median of three such rounds. Prints one line per count:
-//   chains=N engine_ms_per_step=X raw_ms_per_step=Y
+//   chains=N engine_ms_per_step=X raw_ms_per_step=Y  (four decimals: a lone ragdoll steps in 0.025 ms)
 // Build and run in release: cmake --preset release && cmake --build build/release --target physics_bench
 // (counts given as arguments replace 1 10 50 100 200)
 
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
                      round.rawStanding, chains);
       }
     }
-    std::printf("chains=%d engine_ms_per_step=%.3f raw_ms_per_step=%.3f\n", chains, bench::Median(engineMs),
+    std::printf("chains=%d engine_ms_per_step=%.4f raw_ms_per_step=%.4f\n", chains, bench::Median(engineMs),
                 bench::Median(rawMs));
     std::fflush(stdout);
   }
