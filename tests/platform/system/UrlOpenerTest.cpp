@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -165,9 +166,13 @@ TEST(SystemXdgUrlOpenerTest, PassesTheAddressAsOneArgumentWithNoShellAndReapsThe
 
   for (const std::string& address : addresses) EXPECT_TRUE(opener.Open(address)) << address;
 
-  const std::vector<std::string> received = browser.Received(addresses.size());
-  ASSERT_EQ(received.size(), addresses.size());
-  for (std::size_t i = 0; i < addresses.size(); ++i) EXPECT_EQ(received[i], "1 " + addresses[i]);
+  // The programs run side by side: their lines may come in either order.
+  std::vector<std::string> received = browser.Received(addresses.size());
+  std::vector<std::string> expected;
+  for (const std::string& address : addresses) expected.push_back("1 " + address);
+  std::sort(received.begin(), received.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(received, expected);
   EXPECT_FALSE(fs::exists(marker));
 
   for (const std::string& pid : browser.Pids(addresses.size())) {
