@@ -2,11 +2,11 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
-#include <string_view>
+#include <optional>
 #include <utility>
 
 #include "platform/net/HttpClient.h"
+#include "platform/system/WebAddress.h"
 
 namespace tumble {
 
@@ -15,24 +15,6 @@ static_assert(CURL_ERROR_SIZE <= 256, "curlError_ must hold CURL_ERROR_SIZE byte
 namespace {
 
 constexpr long kMaxRedirects = 5;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
-// Whitespace and control bytes are refused too: curl would otherwise be handed an address
-// that means something different from what the caller (or a log line) shows.
-bool IsWebAddress(std::string_view address) {
-  for (char c : address) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7f) return false;
-  }
-  return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
-}
 
 }  // namespace
 
@@ -44,8 +26,10 @@ HttpRequest::~HttpRequest() {
 
 std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& address) {
   std::shared_ptr<HttpRequest> request(new HttpRequest(address));
-  if (!IsWebAddress(address)) {
-    request->Fail("refused address (only http:// and https:// are allowed): " + address);
+  // The rule the system browser's addresses follow: http or https, a host, no spaces or control
+  // characters (curl would otherwise be handed an address other than the one a log line shows).
+  if (const std::optional<std::string> why = WebAddress::WhyRefused(address)) {
+    request->Fail("refused address (" + *why + "): " + WebAddress::Printable(address));
     return request;
   }
   HttpClient& client = HttpClient::Instance();  // before curl_easy_init: global init
