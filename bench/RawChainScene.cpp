@@ -19,8 +19,7 @@ RawChainScene::RawChainScene(int humanoids) {
 int RawChainScene::Standing() const {
   int standing = 0;
   for (const auto& r : ragdolls_) {
-    const btScalar h = r->RootHeight() - r->StandingRootHeight();
-    if (r->RootTiltDegrees() < 5 && std::fabs(h) < 0.05f) ++standing;
+    standing += IsStanding(r->RootTiltDegrees(), r->RootHeight() - r->StandingRootHeight());
   }
   return standing;
 }

@@ -8,6 +8,12 @@
 
 namespace tumble::bench {
 
+// A ragdoll counts as standing when its root is within 5 degrees of upright and 5 cm of its
+// standing height (both scenes of the physics bench judge theirs by this).
+inline bool IsStanding(float rootTiltDegrees, float rootHeightOffset) {
+  return rootTiltDegrees < 5 && rootHeightOffset < 0.05f && rootHeightOffset > -0.05f;
+}
+
 // `humanoids` standing 13-part ragdolls (tests/platform/physics/RawHumanoid) on one box ground
 // in a raw, single-threaded Bullet world with the engine's settings, set out in a square grid.
 class RawChainScene {

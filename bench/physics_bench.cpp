@@ -78,7 +78,7 @@ class EngineChainScene {
   int Standing() const {
     int standing = 0;
     for (const auto& r : ragdolls_) {
-      if (r.RootTiltDegrees() < 5 && std::fabs(r.RootHeight() - r.StandingRootHeight()) < 0.05f) ++standing;
+      standing += bench::IsStanding(r.RootTiltDegrees(), r.RootHeight() - r.StandingRootHeight());
     }
     return standing;
   }
