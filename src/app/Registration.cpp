@@ -15,6 +15,7 @@
 #include "sample/Blinker.h"
 #include "sample/DebugMarkers.h"
 #include "sample/Hopper.h"
+#include "sample/SceneLoadButton.h"
 #include "ragdoll/CameraController.h"
 #include "ragdoll/FeetContact.h"
 #include "ragdoll/HandContact.h"
@@ -48,6 +49,7 @@ void RegisterAllTypes() {
   r.Register<Blinker>("Blinker");
   r.Register<DebugMarkers>("DebugMarkers");
   r.Register<Hopper>("Hopper");
+  r.Register<SceneLoadButton>("SceneLoadButton");
   r.Register<Spinner>("Spinner");
 }
 

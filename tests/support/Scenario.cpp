@@ -11,12 +11,14 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
+#include "platform/net/HttpClient.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/reflect/LoadContext.h"
 #include "platform/reflect/TypeInfo.h"
 #include "platform/render/DebugDraw.h"
 #include "platform/sceneio/ProjectSettings.h"
 #include "platform/sceneio/SceneLoader.h"
+#include "platform/ui/UISystem.h"
 
 namespace tumble::test {
 
@@ -33,8 +35,9 @@ Scenario::Scenario(const std::string& sceneName, float frameDt) : frameDt_(frame
   ProjectSettings::LoadFile(assets + "/project.json");
   Input::Reset();
   Input::LoadMap(assets + "/input.json");
-  SceneLoader loader(assets);
-  runner_ = std::make_unique<SceneRunner>(loader.Load(sceneName));
+  loader_ = std::make_unique<SceneLoader>(assets);
+  runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName));
+  runner_->SetLoader([this](const std::string& name) { return loader_->Load(name); });
 }
 
 Scenario::~Scenario() {
@@ -44,7 +47,10 @@ Scenario::~Scenario() {
 
 void Scenario::Frames(int count) {
   for (int i = 0; i < count; ++i) {
+    // The frame as Game::StepFrame runs it: input, transfers, UI pointers, then the scene.
     Input::Update(frameDt_);
+    HttpClient::Instance().Poll();
+    runner_->scene().System<UISystem>().ProcessPointers();
     runner_->Frame(frameDt_);
     DebugDraw::Clear();
   }
@@ -54,6 +60,7 @@ void Scenario::Seconds(float seconds) { Frames(static_cast<int>(seconds / frameD
 
 void Scenario::SetAxis(const std::string& axis, float value) { Input::System().SetScriptAxis(axis, value); }
 void Scenario::ReleaseAxis(const std::string& axis) { Input::System().SetScriptAxis(axis, std::nullopt); }
+void Scenario::Click(const std::string& objectPath) { Input::System().QueueClick(objectPath); }
 
 GameObject& Scenario::Object(const std::string& path) {
   GameObject* o = scene().Find(path);

@@ -9,6 +9,10 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneRunner.h"
 
+namespace tumble {
+class SceneLoader;
+}
+
 namespace tumble::test {
 
 // A real scene file loaded headless, driven frame by frame with scripted input, the way
@@ -39,6 +43,8 @@ class Scenario {
   // Raw value of a named axis, as a script event would set it; nullopt hands it back.
   void SetAxis(const std::string& axis, float value);
   void ReleaseAxis(const std::string& axis);
+  // A click on the UI object at this path in the next frame, as a script's "click" event.
+  void Click(const std::string& objectPath);
 
   GameObject& Object(const std::string& path);
   template <class T>
@@ -60,6 +66,7 @@ class Scenario {
   Component& ComponentByName(const std::string& path, const std::string& type);
 
   float frameDt_;
+  std::unique_ptr<SceneLoader> loader_;
   std::unique_ptr<SceneRunner> runner_;
 };
 

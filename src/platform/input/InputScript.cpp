@@ -20,7 +20,7 @@ using nlohmann::json;
 // because thirty steps of 1/60 add up to 0.49999.
 constexpr double kTimeTolerance = 1e-6;
 
-constexpr std::array<const char*, 7> kEventFields = {"t", "axis", "value", "pointer", "x", "y", "id"};
+constexpr std::array<const char*, 8> kEventFields = {"t", "axis", "value", "pointer", "x", "y", "id", "click"};
 
 [[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what) {
   throw InputLoadError(file + ": " + where + ": expected " + what);
@@ -60,7 +60,7 @@ InputScript InputScript::FromJson(const json& root, const std::string& fileName,
       bool known = false;
       for (const char* field : kEventFields) known = known || key == field;
       if (!known) {
-        Fail(fileName, where + "/" + key, "one of t, axis, value, pointer, x, y, id (\"" + key + "\" is not a field)");
+        Fail(fileName, where + "/" + key, "one of t, axis, value, pointer, x, y, id, click (\"" + key + "\" is not a field)");
       }
     }
     Event event;
@@ -75,9 +75,31 @@ InputScript InputScript::FromJson(const json& root, const std::string& fileName,
     previous = event.t;
 
     const bool isAxis = j.contains("axis");
-    if (isAxis == j.contains("pointer")) Fail(fileName, where, "either \"axis\" or \"pointer\" in each event");
+    const bool isClick = j.contains("click");
+    if (int(isAxis) + int(j.contains("pointer")) + int(isClick) != 1) {
+      Fail(fileName, where, "one of \"axis\", \"pointer\" or \"click\" in each event");
+    }
 
-    if (isAxis) {
+    if (isClick) {
+      for (const char* other : {"x", "y", "value"}) {
+        if (j.contains(other)) Fail(fileName, where + "/" + other, "no \"" + std::string(other) + "\" on a click event");
+      }
+      if (!j["click"].is_string() || j["click"].get<std::string>().empty()) {
+        Fail(fileName, where + "/click", "the path of a UI object, such as \"Canvas/Start/Play\"");
+      }
+      event.click = j["click"].get<std::string>();
+      if (j.contains("id")) {
+        if (!j["id"].is_number_integer() || j["id"].get<long long>() < 0 || j["id"].get<long long>() > 1000) {
+          Fail(fileName, where + "/id", "a pointer id from 0 to 1000");
+        }
+        event.clickPointer = j["id"].get<int>();
+        if (down.count(event.clickPointer) != 0) {
+          Fail(fileName, where + "/click", "\"up\" before a click (pointer " + std::to_string(event.clickPointer) + " is down)");
+        }
+      } else if (down.count(0) != 0) {
+        Fail(fileName, where + "/click", "\"up\" before a click (pointer 0 is down)");
+      }
+    } else if (isAxis) {
       for (const char* pointerOnly : {"x", "y", "id"}) {
         if (j.contains(pointerOnly)) {
           Fail(fileName, where + "/" + pointerOnly, "no \"" + std::string(pointerOnly) + "\" on an axis event");
@@ -167,6 +189,8 @@ void InputScript::Apply(double gameTime, InputSystem& system) {
     const Event& e = events[next++];
     if (e.pointer) {
       system.QueuePointerEvent(*e.pointer);
+    } else if (!e.click.empty()) {
+      system.QueueClick(e.click, e.clickPointer);
     } else {
       system.SetScriptAxis(e.axis, e.value);
     }

@@ -20,12 +20,16 @@ class InputSystem;
 //     {"t": 2.0, "axis": "Vertical", "value": null},
 //     {"t": 2.5, "pointer": "down", "x": 640, "y": 360},
 //     {"t": 2.6, "pointer": "move", "x": 700, "y": 360, "id": 0},
-//     {"t": 2.7, "pointer": "up"} ]
+//     {"t": 2.7, "pointer": "up"},
+//     {"t": 3.0, "click": "Canvas/Start/Play"} ]
 //
 // An axis value is that axis' raw value (-1..1; any number for mouse motion axes) and
 // outranks on-screen controls and devices until null hands the axis back. Pointers are
 // in screen pixels, origin top left; "id" defaults to 0 (the mouse pointer), and an "up"
 // without x and y lifts where the pointer last was. Script pointers press no mouse button.
+// A click presses and releases a pointer (its "id", default 0) at the centre of the named
+// UI object's rectangle in that frame, as a finger would: whatever lies over it on screen
+// takes the press instead, and a path that is not an active UI object logs an error.
 class InputScript {
  public:
   // Check names against the map; throw InputLoadError naming file, JSON path and what
@@ -48,6 +52,8 @@ class InputScript {
     std::string axis;
     std::optional<float> value;
     std::optional<PointerEvent> pointer;
+    std::string click;
+    int clickPointer = 0;
   };
 
   static InputScript FromJson(const nlohmann::json& root, const std::string& fileName, const InputMap& map);

@@ -43,6 +43,8 @@ void InputSystem::Reset() {
   framePointersDown.clear();
   pendingPointerEvents.clear();
   framePointerEvents.clear();
+  pendingClicks.clear();
+  frameClicks.clear();
 }
 
 void InputSystem::SetScreenSize(int width, int height) {
@@ -155,6 +157,10 @@ void InputSystem::QueuePointerEvent(const PointerEvent& event) {
   pendingPointerEvents.push_back(event);
 }
 
+void InputSystem::QueueClick(std::string objectPath, int pointerId) {
+  pendingClicks.push_back({std::move(objectPath), pointerId});
+}
+
 void InputSystem::SetVirtualAxis(std::string_view name, float value) {
   AxisState* s = LookupForWrite(name);
   if (s == nullptr) return;
@@ -217,6 +223,8 @@ void InputSystem::Update(float dt) {
   pendingMotion = Vector2::Zero();
   framePointerEvents.swap(pendingPointerEvents);
   pendingPointerEvents.clear();
+  frameClicks.swap(pendingClicks);
+  pendingClicks.clear();
   framePointersDown = livePointersDown;
   frameMousePosition = liveMousePosition;
 

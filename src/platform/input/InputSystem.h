@@ -56,6 +56,9 @@ class InputSystem {
   // Moves of a pointer that is not down only move it (pointer 0 is the mouse position)
   // and are not queued, as with touch, where there are no such moves.
   void QueuePointerEvent(const PointerEvent& event);
+  // A scripted click on the UI object at this path: the UI presses and releases that
+  // pointer at the centre of the object's rectangle, routed as any press would be.
+  void QueueClick(std::string objectPath, int pointerId = 0);
 
   // Once per rendered frame, after the frame's events and script were fed in.
   void Update(float dt);
@@ -73,6 +76,12 @@ class InputSystem {
   const std::vector<PointerEvent>& pointerEvents() const { return framePointerEvents; }
   // Where each pointer that is down is, by pointer id.
   const std::map<int, Vector2>& pointersDown() const { return framePointersDown; }
+  // The scripted clicks since the previous Update, after the pointer events.
+  struct Click {
+    std::string objectPath;
+    int pointerId = 0;
+  };
+  const std::vector<Click>& clicks() const { return frameClicks; }
 
  private:
   struct AxisState {
@@ -115,6 +124,8 @@ class InputSystem {
   Vector2 frameMousePosition;
   std::map<int, Vector2> framePointersDown;
   std::vector<PointerEvent> framePointerEvents;
+  std::vector<Click> pendingClicks;
+  std::vector<Click> frameClicks;
 };
 
 }  // namespace tumble

@@ -6,8 +6,25 @@
 
 namespace tumble {
 
+namespace {
+
+// The pseudo component that names the target object itself, and its one operation.
+constexpr const char* kObjectComponent = "GameObject";
+constexpr const char* kSetActive = "SetActive";
+
+}  // namespace
+
 void OperationBinding::Invoke() const {
   if (!IsSet()) return;
+  if (!targetObject.IsSetTo(nullptr)) {
+    GameObject* object = targetObject.TryGet();
+    if (object == nullptr) {
+      Debug::LogError("binding to GameObject." + operation + ": the target object is missing or destroyed");
+      return;
+    }
+    object->SetActive(argument != 0);
+    return;
+  }
   Component* c = target.TryGet();
   if (c == nullptr) {
     Debug::LogError("binding to '" + operation + "': the target component is missing or destroyed");
@@ -48,6 +65,12 @@ OperationBinding FieldCodec<OperationBinding>::Read(const nlohmann::json& j, Loa
   }
   const std::string typeName = j["component"].get<std::string>();
   const std::string operation = b.operation;
+  if (typeName == kObjectComponent) {
+    if (operation != kSetActive) throw FieldError("GameObject has no operation '" + operation + "' (only SetActive)");
+    if (given != ArgumentKind::Bool) throw FieldError("'SetActive' takes a bool argument");
+    ctx.DeferReference(j["target"].get<std::string>(), [into](GameObject* object) { into->targetObject = object; });
+    return b;
+  }
   ctx.DeferReference(j["target"].get<std::string>(), [into, typeName, operation, given](GameObject* object) {
     for (const auto& c : object->components()) {
       const TypeInfo* type = c->typeInfo();
@@ -68,9 +91,14 @@ OperationBinding FieldCodec<OperationBinding>::Read(const nlohmann::json& j, Loa
 
 nlohmann::json FieldCodec<OperationBinding>::Write(const OperationBinding& b) {
   if (!b.IsSet()) return nullptr;
-  Component* c = b.target.TryGet();
   nlohmann::json j = {{"operation", b.operation}, {"argument", b.argument}};
-  if (c != nullptr) {
+  if (!b.targetObject.IsSetTo(nullptr)) {
+    j["component"] = kObjectComponent;
+    j["argument"] = b.argument != 0;
+    if (GameObject* object = b.targetObject.TryGet()) j["target"] = object->Path();
+    return j;
+  }
+  if (Component* c = b.target.TryGet()) {
     j["target"] = c->gameObject().Path();
     j["component"] = c->TypeName();
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
 #include "platform/reflect/FieldCodec.h"
 #include "platform/reflect/TypeInfo.h"
@@ -12,9 +13,13 @@ namespace tumble {
 // A call that scene data wires to a control: target component, operation, and an
 // optional int or bool argument. Read from
 //   {"target": "Canvas/Shop", "component": "ShopAction", "operation": "RightStep", "argument": 1}
+// The component "GameObject" names the target object itself, whose one operation is
+//   {"target": "Canvas/Shop", "component": "GameObject", "operation": "SetActive", "argument": false}
 // The operation and its argument are checked when the scene loads.
 struct OperationBinding {
   Ref<Component> target;
+  // Set instead of target for the object's own SetActive.
+  Ref<GameObject> targetObject;
   std::string operation;
   int argument = 0;
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/core/Component.h"
+#include "platform/reflect/BindingList.h"
 #include "platform/reflect/FieldCodec.h"
 #include "platform/reflect/OperationBinding.h"
 #include "platform/reflect/TypeInfo.h"
@@ -27,6 +28,8 @@ template <class V>
 void ReadInto(V& target, const nlohmann::json& j, LoadContext& ctx) {
   if constexpr (IsRef<V>::value || std::is_same_v<V, OperationBinding>) {
     target = FieldCodec<V>::Read(j, ctx, &target);
+  } else if constexpr (std::is_same_v<V, BindingList>) {
+    FieldCodec<V>::ReadInto(j, ctx, target);
   } else if constexpr (IsList<V>::value) {
     if (!j.is_array()) throw FieldError("expected an array, got " + codec_detail::KindOf(j));
     target.clear();

@@ -2,7 +2,7 @@
 
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
-#include "platform/reflect/OperationBinding.h"
+#include "platform/reflect/BindingList.h"
 #include "platform/reflect/TypeBuilder.h"
 #include "platform/ui/IPointerClickHandler.h"
 #include "platform/ui/IPointerDownHandler.h"
@@ -12,12 +12,12 @@ namespace tumble {
 
 class Graphic;
 
-// A pressable control: a click (down and up on it) calls onClick, the operation scene
-// data binds by name. While held, the graphic on its object is tinted by pressedTint.
+// A pressable control: a click (down and up on it) calls onClick, the operations scene
+// data binds by name, in their order. While held, the graphic on its object is tinted by pressedTint.
 // A button that is not interactable ignores the pointer (and still blocks it).
 class Button : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
  public:
-  OperationBinding onClick;
+  BindingList onClick;
   Color pressedTint{0.7f, 0.7f, 0.7f, 1.0f};
   bool interactable = true;
 

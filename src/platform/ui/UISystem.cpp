@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputSystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/IBeginDragHandler.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/IPointerClickHandler.h"
 #include "platform/ui/IPointerDownHandler.h"
 #include "platform/ui/IPointerUpHandler.h"
+#include "platform/ui/RectTransform.h"
 
 namespace tumble {
 
@@ -86,6 +89,20 @@ void UISystem::ProcessPointers() {
         break;
     }
   }
+  const std::vector<InputSystem::Click> clicks = Input::System().clicks();
+  for (const InputSystem::Click& c : clicks) Click(c.objectPath, c.pointerId);
+}
+
+void UISystem::Click(const std::string& objectPath, int pointerId) {
+  GameObject* object = scene_.Find(objectPath);
+  if (object == nullptr || !object->activeInHierarchy() || object->GetComponent<RectTransform>() == nullptr) {
+    Debug::LogError("scripted click: '" + objectPath + "' is not an active UI object of scene '" + scene_.name() + "'");
+    return;
+  }
+  const Rect2D r = RectTransform::WorldRectOf(*object);
+  const Vector2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+  Down(PointerEvent{pointerId, PointerEventType::Down, centre.x, centre.y});
+  Up(PointerEvent{pointerId, PointerEventType::Up, centre.x, centre.y});
 }
 
 void UISystem::Down(const PointerEvent& e) {

@@ -28,6 +28,9 @@ class Scene;
 //   up    → OnPointerUp to the press's object, OnPointerClick when the pointer is still
 //           over the object that took the click, OnEndDrag to the drag's object.
 // Each pointer is tracked on its own, so fingers work the stick and a button together.
+// A scripted click (Input's clicks()) is a down and an up of its pointer at the centre of
+// the named object's rectangle, routed like the rest: a control under another screen's
+// graphics is not clicked.
 // Handlers run under Scene::Guard: a missing reference logs one line and routing goes on.
 class UISystem : public SceneSystem {
  public:
@@ -57,6 +60,7 @@ class UISystem : public SceneSystem {
   void Down(const PointerEvent& e);
   void Move(const PointerEvent& e);
   void Up(const PointerEvent& e);
+  void Click(const std::string& objectPath, int pointerId);
 
   Scene& scene_;
   std::map<int, PointerState> pointers_;

@@ -121,6 +121,18 @@ TEST_F(ScriptedInput, PointerEventsArriveInTheFrameTheyAreDue) {
   EXPECT_THAT(Input::pointersDown(), IsEmpty());
 }
 
+TEST_F(ScriptedInput, ClicksArriveByPathInTheFrameTheyAreDue) {
+  InputScript script = Script(R"([{"t": 0.5, "click": "Canvas/Start/Play"}, {"t": 0.5, "click": "Canvas/Back", "id": 4}])");
+  RunUntil(script, 0.5);
+  EXPECT_TRUE(Input::System().clicks().empty());
+  Frame(script);
+  ASSERT_EQ(Input::System().clicks().size(), 2u);
+  EXPECT_EQ(Input::System().clicks()[0].objectPath, "Canvas/Start/Play");
+  EXPECT_EQ(Input::System().clicks()[1].pointerId, 4);
+  Frame(script);
+  EXPECT_TRUE(Input::System().clicks().empty()) << "a click is delivered once";
+}
+
 TEST_F(ScriptedInput, ScriptAndDevicePointersShareOneQueueInOrder) {
   InputScript script = Script(R"([{"t": 0, "pointer": "down", "x": 1, "y": 2, "id": 5}])");
   SdlEventFeed::Finger(SDL_FINGERDOWN, 1, 77, 0.5f, 0.5f);
@@ -143,8 +155,8 @@ TEST_F(ScriptedInput, BrokenScriptsFailAtLoadNamingPathAndExpectation) {
       {R"([{"t": "soon", "axis": "Jump", "value": 1}])", "/0/t: expected", "the event time in seconds"},
       {R"([{"t": 2, "axis": "Jump", "value": 1}, {"t": 1, "axis": "Jump", "value": 0}])", "/1/t: expected",
        "in time order"},
-      {R"([{"t": 0}])", "/0: expected", "either \"axis\" or \"pointer\""},
-      {R"([{"t": 0, "axis": "Jump", "pointer": "down", "x": 0, "y": 0}])", "/0: expected", "either"},
+      {R"([{"t": 0}])", "/0: expected", "one of \"axis\", \"pointer\" or \"click\""},
+      {R"([{"t": 0, "axis": "Jump", "pointer": "down", "x": 0, "y": 0}])", "/0: expected", "one of"},
       {R"([{"t": 0, "axis": "Jump", "value": 1}, {"t": 1, "axis": "Sprint", "value": 1}])", "/1/axis: expected",
        "(\"Sprint\" is not one)"},
       {R"([{"t": 0, "axis": 4, "value": 1}])", "/0/axis: expected", "an axis or button name"},
@@ -161,6 +173,10 @@ TEST_F(ScriptedInput, BrokenScriptsFailAtLoadNamingPathAndExpectation) {
       {R"([{"t": 0, "pointer": "move", "x": 1, "y": 1, "id": 2}])", "/0/pointer: expected", "(pointer 2 is not down)"},
       {R"([{"t": 0, "pointer": "down", "x": 1, "y": 1}, {"t": 1, "pointer": "down", "x": 1, "y": 1}])",
        "/1/pointer: expected", "(pointer 0 is already down)"},
+      {R"([{"t": 0, "click": ""}])", "/0/click: expected", "the path of a UI object"},
+      {R"([{"t": 0, "click": "Canvas/Play", "x": 3}])", "/0/x: expected", "no \"x\" on a click event"},
+      {R"([{"t": 0, "pointer": "down", "x": 1, "y": 1}, {"t": 1, "click": "Canvas/Play"}])", "/1/click: expected",
+       "(pointer 0 is down)"},
       {"[\n  {\"t\": 0 \"axis\": \"Jump\"}\n]", "run.json:2:", "syntax error"},
   };
   for (const Case& c : cases) {

@@ -112,5 +112,60 @@ TEST_F(UIButton, HeldItShowsThePressedTintAndWhenNotInteractableItDoesNothing) {
   EXPECT_EQ(Get<Tally>("Canvas/Tally")->total, 3);
 }
 
+TEST_F(UIButton, AListOfBindingsRunsInOrderAndMaySwitchObjectsOnAndOff) {
+  // Hides its own screen, shows the next, then counts: the order is observable because
+  // the Tally reads the flags when it is called.
+  Load(CanvasWith(TallyObject() + ", " + Box("Next", 0, 200, 10, 10, "") + ", " +
+                  Box("Screen", 0, 0, 300, 300, "",
+                      Box("Go", 0, 0, 100, 100, R"({"type": "Image"}, {"type": "Button", "onClick": [
+                        {"target": "Canvas/Screen", "component": "GameObject", "operation": "SetActive", "argument": false},
+                        {"target": "Canvas/Next", "component": "GameObject", "operation": "SetActive", "argument": true},
+                        {"target": "Canvas/Tally", "component": "Tally", "operation": "Add", "argument": 2}]})"))));
+  GameObject* screen = scene().Find("Canvas/Screen");
+  GameObject* next = scene().Find("Canvas/Next");
+  next->SetActive(false);
+  Tap(50, 50);
+  EXPECT_FALSE(screen->activeSelf());
+  EXPECT_TRUE(next->activeSelf());
+  EXPECT_EQ(Get<Tally>("Canvas/Tally")->total, 2) << "the click on a button that hid itself still ran every binding";
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+}
+
+TEST_F(UIButton, AnObjectBindingTakesOnlySetActiveWithABool) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"("component": "GameObject", "operation": "Destroy", "argument": true)", "GameObject has no operation 'Destroy'"},
+      {R"("component": "GameObject", "operation": "SetActive", "argument": 1)", "'SetActive' takes a bool argument"},
+      {R"("component": "GameObject", "operation": "SetActive")", "'SetActive' takes a bool argument"},
+  };
+  for (const auto& [binding, expected] : cases) {
+    const std::string error = LoadError(CanvasWith(
+        TallyObject() + ", " +
+        Box("Ok", 0, 0, 100, 100, R"({"type": "Image"}, {"type": "Button", "onClick": [{"target": "Canvas/Tally", )" + binding + "}]}")));
+    EXPECT_THAT(error, StartsWith("ui_test.json: /objects/0/children/1/components/2/onClick")) << binding;
+    EXPECT_THAT(error, HasSubstr(expected)) << binding;
+  }
+}
+
+TEST_F(UIButton, AScriptedClickPressesTheCentreOfItsObjectAsAFingerWould) {
+  Load(CanvasWith(TallyObject() + ", " + BoundButton("Add", 0, R"("operation": "Add", "argument": 1)") + ", " +
+                  BoundButton("Covered", 300, R"("operation": "Add", "argument": 10)") + ", " +
+                  Box("Cover", 280, 0, 200, 200, R"({"type": "Image", "color": [0, 0, 0, 0.5]})")));
+  Input::System().QueueClick("Canvas/Add");
+  Frame();
+  EXPECT_EQ(Get<Tally>("Canvas/Tally")->total, 1);
+  Input::System().QueueClick("Canvas/Covered");
+  Frame();
+  EXPECT_EQ(Get<Tally>("Canvas/Tally")->total, 1) << "the cover over it took the press";
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+
+  scene().Find("Canvas/Add")->SetActive(false);
+  Input::System().QueueClick("Canvas/Add");
+  Input::System().QueueClick("Canvas/Nowhere");
+  Frame();
+  EXPECT_EQ(Get<Tally>("Canvas/Tally")->total, 1);
+  EXPECT_EQ(Debug::CountErrors(), 2u);
+  EXPECT_TRUE(Debug::Contains("scripted click: 'Canvas/Nowhere' is not an active UI object of scene"));
+}
+
 }  // namespace
 }  // namespace tumble
