@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -8,10 +10,14 @@ namespace tumble {
 
 namespace {
 
+// strtof rather than std::from_chars, which the web build's libc++ lacks for floats; the
+// checks keep from_chars' rules: no leading space or '+', no hexadecimal, all of the text.
 float ParseFloat(const std::string& option, const std::string& text) {
-  float v = 0.0f;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) {
+  const bool plain = !text.empty() && text.find_first_of(" \t\n\v\f\r+xX") == std::string::npos;
+  char* end = nullptr;
+  errno = 0;
+  const float v = plain ? std::strtof(text.c_str(), &end) : 0.0f;
+  if (!plain || errno == ERANGE || end != text.c_str() + text.size()) {
     throw std::invalid_argument(option + " expects a number, got '" + text + "'");
   }
   return v;

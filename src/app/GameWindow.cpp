@@ -18,6 +18,7 @@
 #include "platform/render/Inspector.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
+#include "platform/system/MainLoop.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRenderer.h"
@@ -51,8 +52,9 @@ int Game::RunWindowed() {
 
   const int screenshotFrames = std::max(1, options_.frames);
   Uint64 last = SDL_GetPerformanceCounter();
-  bool running = true;
-  while (running) {
+  int exitCode = 0;
+  MainLoop::Run([&] {
+    bool running = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) running = false;
@@ -97,16 +99,18 @@ int Game::RunWindowed() {
       std::string error;
       if (!window->SavePng(options_.screenshotFile, &error)) {
         std::cerr << "tumble: cannot write the screenshot: " << error << '\n';
-        return 1;
+        exitCode = 1;
+        return false;
       }
       PrintSummary("windowed");
-      return 0;
+      return false;
     }
     window->SwapBuffers();
     if (Finished()) running = false;
-  }
-  PrintSummary("windowed");
-  return 0;
+    if (!running) PrintSummary("windowed");
+    return running;
+  });
+  return exitCode;
 }
 
 }  // namespace tumble

@@ -1,6 +1,6 @@
 #include "platform/physics/CollisionObjectOwner.h"
 
-#include <bit>
+#include <cstring>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
@@ -25,12 +25,18 @@ void CollisionObjectOwner::SetLayer(btCollisionObject& object, int layer) { obje
 
 int CollisionObjectOwner::Layer(const btCollisionObject& object) { return object.getUserIndex2(); }
 
+// The cap rides in an int slot bit for bit (memcpy: the web build's libc++ has no std::bit_cast).
 void CollisionObjectOwner::SetAngularSpeedCap(btCollisionObject& object, float radiansPerSecond) {
-  object.setUserIndex3(std::bit_cast<int>(radiansPerSecond));
+  int bits = 0;
+  std::memcpy(&bits, &radiansPerSecond, sizeof bits);
+  object.setUserIndex3(bits);
 }
 
 float CollisionObjectOwner::AngularSpeedCap(const btCollisionObject& object) {
-  return std::bit_cast<float>(object.getUserIndex3());
+  const int bits = object.getUserIndex3();
+  float radiansPerSecond = 0.0f;
+  std::memcpy(&radiansPerSecond, &bits, sizeof radiansPerSecond);
+  return radiansPerSecond;
 }
 
 Rigidbody* CollisionObjectOwner::Body(const btCollisionObject& object) {
