@@ -1,0 +1,152 @@
+// The built page (build/web/) in Debian's Chromium at a phone's size with touch input,
+// served from a loopback server. Run by scripts/web-test, which sets TUMBLE_WEB_ROOT,
+// TUMBLE_WEB_SHOTS and NODE_PATH (playwright-core).
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const root = process.env.TUMBLE_WEB_ROOT;
+const shots = process.env.TUMBLE_WEB_SHOTS;
+
+// A phone held sideways (a 6.1-inch screen), touch only.
+const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
+
+let server;
+let origin;
+let browser;
+
+before(async () => {
+  server = http.createServer((request, response) => {
+    const file = path.join(root, path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({
+    executablePath: '/usr/lib/chromium/chromium',
+    // WebGL 2 on the CPU: this machine has no GPU.
+    args: ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// Opens the page with the given command line (as the address' query) and gathers what
+// the console says.
+async function open(context, query) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+  page.on('pageerror', (error) => problems.push(String(error)));
+  page.problems = problems;
+  await page.goto(`${origin}/tumble.html?${new URLSearchParams(query)}`);
+  return page;
+}
+
+const frameNumber = (page) => page.evaluate(() => (window.Browser && Browser.mainLoop.currentFrameNumber) || 0);
+
+async function waitForFrames(page, count) {
+  await page.waitForFunction((n) => window.Browser && Browser.mainLoop.currentFrameNumber >= n, count,
+                             { timeout: 60000, polling: 100 });
+}
+
+// The trace the game writes into its in-memory file system, as rows of numbers by column name.
+async function readTrace(page, file) {
+  const text = await page.evaluate((f) => FS.readFile(f, { encoding: 'utf8' }), file);
+  const [header, ...lines] = text.trim().split('\n');
+  const names = header.split(',');
+  return lines.map((line) => Object.fromEntries(line.split(',').map((v, i) => [names[i], Number(v)])));
+}
+
+// A finger's drag as the browser reports it (touchstart, touchmove..., touchend).
+async function touchDrag(page, from, to, holdMs) {
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1 }] });
+  await touch('touchStart', from);
+  const steps = 8;
+  for (let i = 1; i <= steps; ++i) {
+    await touch('touchMove', { x: from.x + (to.x - from.x) * i / steps, y: from.y + (to.y - from.y) * i / steps });
+    await page.waitForTimeout(30);
+  }
+  await page.waitForTimeout(holdMs);
+  await touch('touchEnd', to);
+}
+
+// The game's Canvas scale at this screen (reference 1280 x 720, width and height matched
+// half and half), and where canvas points land on the screen.
+const canvasScale = Math.sqrt((phone.viewport.width / 1280) * (phone.viewport.height / 720));
+const fromBottomLeft = (x, y) => ({ x: x * canvasScale, y: phone.viewport.height - y * canvasScale });
+const fromCentre = (x, y) => ({ x: phone.viewport.width / 2 + x * canvasScale, y: phone.viewport.height / 2 + y * canvasScale });
+
+test('the arena draws, keeps drawing and a drag on the stick walks the player', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, { scene: 'arena', trace: '/tmp/arena.csv', watch: 'Player/Root:position.x,Player/Root:position.z' });
+  await waitForFrames(page, 1);
+  const first = await frameNumber(page);
+  await page.waitForTimeout(2000);
+  const later = await frameNumber(page);
+  // Software GL draws a few frames a second at this size; a stalled loop draws none.
+  assert.ok(later >= first + 4, `frames keep coming: ${first} then ${later}`);
+
+  const before = (await readTrace(page, '/tmp/arena.csv')).at(-1);
+  // The stick's centre: margin 40 plus radius 110 from the bottom left corner.
+  const stick = fromBottomLeft(150, 150);
+  await touchDrag(page, stick, { x: stick.x, y: stick.y - 60 }, 2500);
+  await page.screenshot({ path: path.join(shots, 'arena.png') });
+  const after = (await readTrace(page, '/tmp/arena.csv')).at(-1);
+  const moved = Math.hypot(after['Player/Root:position.x'] - before['Player/Root:position.x'],
+                           after['Player/Root:position.z'] - before['Player/Root:position.z']);
+  assert.ok(moved > 1, `the player walked ${moved.toFixed(2)} m`);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('a tap on a button changes what the screen shows', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, { scene: 'ui_demo', trace: '/tmp/ui.csv', watch: 'Canvas/Counter:ClickCounter.count' });
+  await waitForFrames(page, 2);
+  const count = async () => (await readTrace(page, '/tmp/ui.csv')).at(-1)['Canvas/Counter:ClickCounter.count'];
+  assert.equal(await count(), 0);
+  // The "Add" button: 100 right of and 15 above the canvas centre.
+  const add = fromCentre(100, -15);
+  await page.touchscreen.tap(add.x, add.y);
+  await page.waitForFunction(() => Browser.mainLoop.currentFrameNumber > 0);
+  await page.waitForTimeout(1000);
+  assert.equal(await count(), 1);
+  await page.screenshot({ path: path.join(shots, 'ui_demo.png') });
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('the settings folder survives a reload', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, { scene: 'arena' });
+  await waitForFrames(page, 1);
+  await page.evaluate(() => {
+    FS.writeFile('/data/reload-check', 'kept');
+    Module.persistDataFolder();
+  });
+  await page.waitForFunction(() => !Module.persistingDataFolder());
+  await page.reload();
+  await waitForFrames(page, 1);
+  const kept = await page.evaluate(() => FS.readFile('/data/reload-check', { encoding: 'utf8' }));
+  assert.equal(kept, 'kept');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
