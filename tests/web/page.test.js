@@ -73,8 +73,24 @@ async function readTrace(page, file) {
   return lines.map((line) => Object.fromEntries(line.split(',').map((v, i) => [names[i], Number(v)])));
 }
 
-// A finger's drag as the browser reports it (touchstart, touchmove..., touchend).
-async function touchDrag(page, from, to, holdMs) {
+// The trace's last row, once the game has written one.
+async function lastRow(page, file) {
+  await page.waitForFunction((f) => FS.readFile(f, { encoding: 'utf8' }).trim().includes('\n'), file, { polling: 100 });
+  return (await readTrace(page, file)).at(-1);
+}
+
+// Waits until the game has taken `steps` physics steps after step `from`.
+async function stepsSince(page, file, from, steps) {
+  const deadline = Date.now() + 120000;
+  while ((await lastRow(page, file)).step < from + steps) {
+    assert.ok(Date.now() < deadline, `the game took ${steps} steps in time`);
+    await page.waitForTimeout(100);
+  }
+}
+
+// A finger's drag as the browser reports it (touchstart, touchmove..., touchend); the finger
+// stays down until hold() resolves.
+async function touchDrag(page, from, to, hold) {
   const cdp = await page.context().newCDPSession(page);
   const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
     { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1 }] });
@@ -84,7 +100,7 @@ async function touchDrag(page, from, to, holdMs) {
     await touch('touchMove', { x: from.x + (to.x - from.x) * i / steps, y: from.y + (to.y - from.y) * i / steps });
     await page.waitForTimeout(30);
   }
-  await page.waitForTimeout(holdMs);
+  await hold();
   await touch('touchEnd', to);
 }
 
@@ -98,16 +114,14 @@ test('the arena draws, keeps drawing and a drag on the stick walks the player', 
   const context = await browser.newContext(phone);
   const page = await open(context, { scene: 'arena', trace: '/tmp/arena.csv', watch: 'Player/Root:position.x,Player/Root:position.z' });
   await waitForFrames(page, 1);
-  const first = await frameNumber(page);
-  await page.waitForTimeout(2000);
-  const later = await frameNumber(page);
   // Software GL draws a few frames a second at this size; a stalled loop draws none.
-  assert.ok(later >= first + 4, `frames keep coming: ${first} then ${later}`);
+  await waitForFrames(page, (await frameNumber(page)) + 5);
 
-  const before = (await readTrace(page, '/tmp/arena.csv')).at(-1);
-  // The stick's centre: margin 40 plus radius 110 from the bottom left corner.
+  const before = await lastRow(page, '/tmp/arena.csv');
+  // The stick's centre: margin 40 plus radius 110 from the bottom left corner. Held for two
+  // seconds of game time, however fast this machine draws.
   const stick = fromBottomLeft(150, 150);
-  await touchDrag(page, stick, { x: stick.x, y: stick.y - 60 }, 2500);
+  await touchDrag(page, stick, { x: stick.x, y: stick.y - 60 }, () => stepsSince(page, '/tmp/arena.csv', before.step, 100));
   await page.screenshot({ path: path.join(shots, 'arena.png') });
   const after = (await readTrace(page, '/tmp/arena.csv')).at(-1);
   const moved = Math.hypot(after['Player/Root:position.x'] - before['Player/Root:position.x'],
@@ -120,14 +134,14 @@ test('the arena draws, keeps drawing and a drag on the stick walks the player', 
 test('a tap on a button changes what the screen shows', async () => {
   const context = await browser.newContext(phone);
   const page = await open(context, { scene: 'ui_demo', trace: '/tmp/ui.csv', watch: 'Canvas/Counter:ClickCounter.count' });
-  await waitForFrames(page, 2);
-  const count = async () => (await readTrace(page, '/tmp/ui.csv')).at(-1)['Canvas/Counter:ClickCounter.count'];
+  await waitForFrames(page, 1);
+  const count = async () => (await lastRow(page, '/tmp/ui.csv'))['Canvas/Counter:ClickCounter.count'];
   assert.equal(await count(), 0);
   // The "Add" button: 100 right of and 15 above the canvas centre.
   const add = fromCentre(100, -15);
+  const tappedAt = (await lastRow(page, '/tmp/ui.csv')).step;
   await page.touchscreen.tap(add.x, add.y);
-  await page.waitForFunction(() => Browser.mainLoop.currentFrameNumber > 0);
-  await page.waitForTimeout(1000);
+  await stepsSince(page, '/tmp/ui.csv', tappedAt, 10);
   assert.equal(await count(), 1);
   await page.screenshot({ path: path.join(shots, 'ui_demo.png') });
   assert.deepEqual(page.problems, []);
