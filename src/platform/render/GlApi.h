@@ -12,25 +12,28 @@
 namespace tumble::gl {
 
 #ifdef __EMSCRIPTEN__
-// The page's frames are shown by the browser at the display's refresh: no swap interval.
 inline constexpr bool kInBrowser = true;
-inline constexpr bool kEs = true;
-inline constexpr int kMajorVersion = 3;
-inline constexpr int kMinorVersion = 0;
-// ES shaders have no default float precision in the fragment stage.
-inline constexpr const char* kShaderHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-inline constexpr const char* kShaderVersion = "#version 300 es";
-// The browser gives WebGL 2 or no context at all.
-inline int ContextVersion() { return 30; }
 #else
 inline constexpr bool kInBrowser = false;
-inline constexpr bool kEs = false;
-inline constexpr int kMajorVersion = 3;
-inline constexpr int kMinorVersion = 3;
-inline constexpr const char* kShaderHeader = "#version 330 core\n";
-inline constexpr const char* kShaderVersion = "#version 330 core";
-// Major * 10 + minor of the current context.
-inline int ContextVersion() { return epoxy_gl_version(); }
 #endif
+
+// In the browser the page's frames are shown at the display's refresh (no swap interval),
+// and the context is WebGL 2: OpenGL ES 3.0.
+inline constexpr bool kEs = kInBrowser;
+inline constexpr int kMajorVersion = 3;
+inline constexpr int kMinorVersion = kEs ? 0 : 3;
+inline constexpr const char* kShaderVersion = kEs ? "#version 300 es" : "#version 330 core";
+// ES shaders have no default float precision in the fragment stage.
+inline constexpr const char* kShaderHeader =
+    kEs ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+
+// Major * 10 + minor of the current context; the browser gives WebGL 2 or no context.
+inline int ContextVersion() {
+#ifdef __EMSCRIPTEN__
+  return 30;
+#else
+  return epoxy_gl_version();
+#endif
+}
 
 }  // namespace tumble::gl
