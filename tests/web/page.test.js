@@ -148,6 +148,23 @@ test('a tap on a button changes what the screen shows', async () => {
   await context.close();
 });
 
+test('the game fills the window at a capped density and follows a rotation', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, { scene: 'ui_demo' });
+  await waitForFrames(page, 1);
+  const size = () => page.evaluate(() => [Module.canvas.width, Module.canvas.height,
+    document.getElementById('loading').classList.contains('done')]);
+  // 2.625 device pixels per CSS pixel, drawn at the page's cap of 2.
+  assert.deepEqual(await size(), [915 * 2, 412 * 2, true]);
+  await page.setViewportSize({ width: 412, height: 915 });
+  await page.waitForFunction(() => Module.canvas.width === 412 * 2, null, { polling: 100 });
+  await waitForFrames(page, (await frameNumber(page)) + 3);
+  assert.deepEqual(await size(), [412 * 2, 915 * 2, true]);
+  await page.screenshot({ path: path.join(shots, 'ui_demo_portrait.png') });
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the settings folder survives a reload', async () => {
   const context = await browser.newContext(phone);
   const page = await open(context, { scene: 'arena' });
