@@ -165,6 +165,36 @@ test('the game fills the window at a capped density and follows a rotation', asy
   await context.close();
 });
 
+// Every scene the game ships, whichever have been added since this was written.
+const scenes = fs.readdirSync(path.join(__dirname, '../../assets/scenes')).filter((f) => f.endsWith('.json'))
+  .map((f) => path.basename(f, '.json'));
+
+test('every scene loads and draws with a quiet console', async (t) => {
+  const context = await browser.newContext(phone);
+  for (const scene of scenes) {
+    await t.test(scene, async () => {
+      const page = await open(context, { scene });
+      await page.waitForFunction(() => document.getElementById('loading').classList.contains('done') ||
+                                       document.getElementById('status').textContent.startsWith('tumble'));
+      assert.equal(await page.evaluate(() => document.getElementById('status').textContent), 'Starting…');
+      await waitForFrames(page, 10);
+      await page.screenshot({ path: path.join(shots, `scene_${scene}.png`) });
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+  await context.close();
+});
+
+test('a scene that cannot load says why on the page', async () => {
+  const context = await browser.newContext(phone);
+  const page = await open(context, { scene: 'no_such_scene' });
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('no_such_scene'));
+  assert.match(await page.evaluate(() => document.getElementById('status').textContent), /cannot open the file/);
+  assert.equal(await frameNumber(page), 0);
+  await context.close();
+});
+
 test('the settings folder survives a reload', async () => {
   const context = await browser.newContext(phone);
   const page = await open(context, { scene: 'arena' });
