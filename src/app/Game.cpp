@@ -75,8 +75,8 @@ bool Game::Setup() {
       script_ = std::make_unique<InputScript>(InputScript::LoadFile(options_.inputFile, Input::System().map()));
     }
     loader_ = std::make_unique<SceneLoader>(assetRoot_);
-    auto scene = loader_->Load(options_.scene.empty() ? kDefaultScene : options_.scene);
-    runner_ = std::make_unique<SceneRunner>(std::move(scene));
+    const std::string sceneName = options_.scene.empty() ? kDefaultScene : options_.scene;
+    runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName), sceneName);
     runner_->SetLoader([this](const std::string& name) { return loader_->Load(name); });
     if (!options_.traceFile.empty()) {
       trace_ = std::make_unique<TraceWriter>(options_.traceFile, options_.watches, runner_->scene());
@@ -95,8 +95,9 @@ int Game::Run() {
 }
 
 int Game::StepFrame(float deltaTime) {
-  // Scripted events are due by the time this frame will show.
-  if (script_) script_->Apply(Time::time + deltaTime);
+  // Scripted events are due by the time this frame will show, in real time, so a script
+  // can press Resume on a paused game.
+  if (script_) script_->Apply(Time::unscaledTime + deltaTime);
   Input::Update(deltaTime);
   // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
   HttpClient::Instance().Poll();
@@ -107,7 +108,7 @@ int Game::StepFrame(float deltaTime) {
   return steps;
 }
 
-bool Game::Finished() const { return options_.seconds && Time::time + 1e-6 >= *options_.seconds; }
+bool Game::Finished() const { return options_.seconds && Time::unscaledTime + 1e-6 >= *options_.seconds; }
 
 int Game::RunHeadless() {
   // A fixed frame length makes every headless run repeat exactly.
