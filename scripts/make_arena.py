@@ -325,7 +325,8 @@ canvas_children = [
                    call("Game", "PauseMenu", "TogglePause"), "II", text_size=26),
         ]},
     ]},
-    {"name": "Hint", "components": [rect([0.5, 1], [0.5, 1], [0, -28], [1060, 84]),
+    # Under the HUD buttons, clear of the touch controls at the bottom.
+    {"name": "Hint", "components": [rect([0.5, 0], [0.5, 0], [0, 84], [1060, 84]),
                                      {"type": "Image", "color": [0.05, 0.06, 0.10, 0.6], "raycastTarget": False},
                                      {"type": "ControlsHint", "keysText": KEYS, "touchText": TOUCH,
                                       "showSeconds": 7, "fadeSeconds": 2}],

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/Registration.h"
@@ -95,6 +96,10 @@ bool Game::Setup() {
     const std::string sceneName = options_.scene.empty() ? kDefaultScene : options_.scene;
     runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName), sceneName);
     if (!options_.recordFile.empty()) {
+      // Found out now, not after a long session has been played into it.
+      if (!std::ofstream(options_.recordFile, std::ios::app)) {
+        throw std::runtime_error("--record: cannot write '" + options_.recordFile + "'");
+      }
       recording_ = std::make_unique<InputRecording>();
       recording_->scene = sceneName;
       recording_->seed = options_.seed;

@@ -11,6 +11,7 @@
 
 #include "app/Game.h"
 #include "platform/core/Time.h"
+#include "platform/input/SdlEventFeed.h"
 
 namespace tumble {
 namespace {
@@ -24,33 +25,9 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
-SDL_Event Key(SDL_Keycode key, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.sym = key;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  return e;
-}
-
-SDL_Event Motion(int x, int y, int dx, int dy) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.x = x;
-  e.motion.y = y;
-  e.motion.xrel = dx;
-  e.motion.yrel = dy;
-  return e;
-}
-
-SDL_Event Button(Uint8 button, bool down, int x, int y) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.button = button;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
+SDL_Event Key(SDL_Keycode key, bool down) { return SdlEventFeed::KeyEvent(key, down); }
+SDL_Event Motion(int x, int y, int dx, int dy) { return SdlEventFeed::MouseMotionEvent(x, y, dx, dy); }
+SDL_Event Button(Uint8 button, bool down, int x, int y) { return SdlEventFeed::MouseButtonEvent(button, down, x, y); }
 
 class AppReplayTest : public ::testing::Test {
  protected:
