@@ -131,19 +131,25 @@ test('the arena draws, keeps drawing and a drag on the stick walks the player', 
   await context.close();
 });
 
-test('a tap on a button changes what the screen shows', async () => {
+test('a tap on the pause button opens the pause menu and Resume closes it', async () => {
   const context = await browser.newContext(phone);
-  const page = await open(context, { scene: 'ui_demo', trace: '/tmp/ui.csv', watch: 'Canvas/Counter:ClickCounter.count' });
+  const page = await open(context, { scene: 'arena', trace: '/tmp/pause.csv' });
   await waitForFrames(page, 1);
-  const count = async () => (await lastRow(page, '/tmp/ui.csv'))['Canvas/Counter:ClickCounter.count'];
-  assert.equal(await count(), 0);
-  // The "Add" button: 100 right of and 15 above the canvas centre.
-  const add = fromCentre(100, -15);
-  const tappedAt = (await lastRow(page, '/tmp/ui.csv')).step;
-  await page.touchscreen.tap(add.x, add.y);
-  await stepsSince(page, '/tmp/ui.csv', tappedAt, 10);
-  assert.equal(await count(), 1);
-  await page.screenshot({ path: path.join(shots, 'ui_demo.png') });
+  const start = (await lastRow(page, '/tmp/pause.csv')).step;
+  await stepsSince(page, '/tmp/pause.csv', start, 10);
+  // The pause button: 64 x 56, at the top right 16 in and 12 down.
+  const pause = { x: phone.viewport.width - 48 * canvasScale, y: 40 * canvasScale };
+  await page.touchscreen.tap(pause.x, pause.y);
+  // Paused, the game takes no physics steps while the page goes on drawing the menu.
+  await waitForFrames(page, (await frameNumber(page)) + 3);
+  const pausedAt = (await lastRow(page, '/tmp/pause.csv')).step;
+  await waitForFrames(page, (await frameNumber(page)) + 5);
+  assert.equal((await lastRow(page, '/tmp/pause.csv')).step, pausedAt, 'no steps while paused');
+  await page.screenshot({ path: path.join(shots, 'arena_paused.png') });
+
+  const resume = fromCentre(0, -40);
+  await page.touchscreen.tap(resume.x, resume.y);
+  await stepsSince(page, '/tmp/pause.csv', pausedAt, 10);
   assert.deepEqual(page.problems, []);
   await context.close();
 });
