@@ -110,12 +110,16 @@ const canvasScale = Math.sqrt((phone.viewport.width / 1280) * (phone.viewport.he
 const fromBottomLeft = (x, y) => ({ x: x * canvasScale, y: phone.viewport.height - y * canvasScale });
 const fromCentre = (x, y) => ({ x: phone.viewport.width / 2 + x * canvasScale, y: phone.viewport.height / 2 + y * canvasScale });
 
-test('the arena draws, keeps drawing and a drag on the stick walks the player', async () => {
+test('the arena draws, keeps drawing and a drag on the stick walks the player', async (t) => {
   const context = await browser.newContext(phone);
   const page = await open(context, { scene: 'arena', trace: '/tmp/arena.csv', watch: 'Player/Root:position.x,Player/Root:position.z' });
   await waitForFrames(page, 1);
   // Software GL draws a few frames a second at this size; a stalled loop draws none.
-  await waitForFrames(page, (await frameNumber(page)) + 5);
+  const startedAt = Date.now();
+  const first = await frameNumber(page);
+  await waitForFrames(page, first + 5);
+  const fps = ((await frameNumber(page)) - first) / ((Date.now() - startedAt) / 1000);
+  t.diagnostic(`arena: ${fps.toFixed(1)} frames/s at ${await page.evaluate(() => Module.canvas.width + 'x' + Module.canvas.height)}`);
 
   const before = await lastRow(page, '/tmp/arena.csv');
   // The stick's centre: margin 40 plus radius 110 from the bottom left corner. Held for two
