@@ -32,18 +32,21 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 set(TUMBLE_ASSET_DIR /assets)
 set(TUMBLE_WEB_PAGE_DIR "${CMAKE_SOURCE_DIR}/src/app/web")
 
-# The page: the game's canvas and loading bar, the assets and the fonts packed into one
-# data file, WebGL 2, fetch for HTTP, IndexedDB behind the settings folder, and audio
-# that starts with the first tap.
 # SDL's audio reaches these from inline JavaScript, which declares no dependencies. In a
 # file: a '$' on the command line does not survive both ninja's and the shell's quoting.
 file(WRITE "${CMAKE_BINARY_DIR}/web-library-functions.json" [=[["$autoResumeAudioContext", "$dynCall"]]=])
 
+# The page: the game's canvas and loading bar, the assets and the fonts packed into one
+# data file, WebGL 2, fetch for HTTP, IndexedDB behind the settings folder, and audio
+# that starts with the first tap.
+
 function(tumble_web_page target)
+  # The packed assets are made at link time: a changed scene file links the page again.
+  file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
   set_target_properties(${target} PROPERTIES
     SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
-    LINK_DEPENDS "${TUMBLE_WEB_PAGE_DIR}/shell.html;${TUMBLE_WEB_PAGE_DIR}/pre.js;${TUMBLE_WEB_PAGE_DIR}/library.js")
+    LINK_DEPENDS "${TUMBLE_WEB_PAGE_DIR}/shell.html;${TUMBLE_WEB_PAGE_DIR}/pre.js;${TUMBLE_WEB_PAGE_DIR}/library.js;${assets}")
   set(fonts /usr/share/fonts/truetype/dejavu)
   target_link_options(${target} PRIVATE
     "--shell-file=${TUMBLE_WEB_PAGE_DIR}/shell.html"
