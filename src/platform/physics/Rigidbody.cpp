@@ -21,6 +21,8 @@ namespace tumble {
 namespace {
 
 constexpr float kMinMass = 1e-7f;
+// Beyond this, contacts with ordinary bodies lose every digit of the lighter one.
+constexpr float kMaxMass = 1e9f;
 // Differences below these are rounding in the transform hierarchy, not a teleport.
 constexpr float kTeleportDistance = 1e-4f;
 constexpr float kTeleportDot = 1.0f - 1e-6f;
@@ -58,7 +60,7 @@ void Rigidbody::Accumulated::Add(const Vector3& v, ForceMode mode) {
 }
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
-  t.Field("mass", &Rigidbody::mass)
+  t.Field("mass", &Rigidbody::mass, FieldRange{kMinMass, kMaxMass})
       .Field("drag", &Rigidbody::drag)
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity)

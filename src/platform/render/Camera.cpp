@@ -40,7 +40,7 @@ Matrix4x4 Camera::ProjectionMatrix(float aspect) const {
 }
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
-  t.Field("fieldOfView", &Camera::fieldOfView)
+  t.Field("fieldOfView", &Camera::fieldOfView, FieldRange{1.0f, 179.0f})
       .Field("nearClipPlane", &Camera::nearClipPlane)
       .Field("farClipPlane", &Camera::farClipPlane)
       .Field("backgroundColor", &Camera::backgroundColor);
