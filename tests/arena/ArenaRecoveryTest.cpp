@@ -86,7 +86,7 @@ TEST(ArenaRecoveryTest, AVolumeMissingAReferenceChangesNothingAndKeepsWorking) {
     Scenario s("arena");
     s.SetField("OutOfBounds Player", "PlayerOutOfBounds", field, nullptr);
     Debug::ClearCapture();
-    s.Object("Player").transform().SetPosition({30.0f, 0.0f, 0.0f});
+    s.Object("Player").transform().SetPosition({60.0f, 0.0f, 0.0f});
     ASSERT_TRUE(s.RunUntil(6.0f, [&] { return Debug::Contains(std::string(field) + " is not set or is gone"); }));
     EXPECT_FALSE(s.Field("OutOfBounds Player", "PlayerOutOfBounds", "checkedTrigger").get<bool>());
     for (Rigidbody* body : s.Object("Player").GetComponentsInChildren<Rigidbody>()) {
