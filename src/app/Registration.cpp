@@ -22,6 +22,9 @@
 #include "ragdoll/ImpactContact.h"
 #include "ragdoll/WobController.h"
 #include "sample/Spinner.h"
+#include "video/PregressBarAlphaControl.h"
+#include "video/VideoPlayerControl.h"
+#include "video/VideoProgressBar.h"
 
 namespace tumble {
 
@@ -45,6 +48,9 @@ void RegisterAllTypes() {
   r.Register<CameraController>("CameraController");
   r.Register<PlayerOutOfBounds>("PlayerOutOfBounds");
   r.Register<ObjectOutOfBound>("ObjectOutOfBound");
+  r.Register<VideoPlayerControl>("VideoPlayerControl");
+  r.Register<VideoProgressBar>("VideoProgressBar");
+  r.Register<PregressBarAlphaControl>("PregressBarAlphaControl");
 
   r.Register<Blinker>("Blinker");
   r.Register<DebugMarkers>("DebugMarkers");

@@ -13,7 +13,7 @@
 #include <exception>
 #include <string>
 
-#include "TestVideoWriter.h"
+#include "support/TestVideoWriter.h"
 
 namespace {
 

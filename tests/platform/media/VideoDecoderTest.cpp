@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "TestVideoWriter.h"
+#include "support/TestVideoWriter.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/storage/TempFolder.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "TestVideoWriter.h"
+#include "support/TestVideoWriter.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/SilentAudioDevice.h"
 #include "platform/core/Debug.h"

@@ -1,4 +1,4 @@
-#include "TestVideoWriter.h"
+#include "support/TestVideoWriter.h"
 
 #include <algorithm>
 #include <sstream>
