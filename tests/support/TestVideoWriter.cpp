@@ -9,6 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -120,6 +121,8 @@ void TestVideoWriter::Write(const std::string& path, int frames) {
 }
 
 void TestVideoWriter::Write(const std::string& path, const Options& o) {
+  // The encoders' progress reports would drown the test output.
+  av_log_set_level(AV_LOG_ERROR);
   AVFormatContext* format = nullptr;
   Check(avformat_alloc_output_context2(&format, nullptr, nullptr, path.c_str()), "choosing a container");
   AVCodecContext* codec = OpenVideoEncoder(o, format);
