@@ -1,5 +1,5 @@
 // Writes the sample videos of the video screen into a folder (assets/videos): three
-// short test patterns, each with a clock in the corner and a soft tone. Every whole
+// short test patterns, each with a clock in a corner and a soft tone. Every whole
 // second a white frame flashes and the tone beeps together, which shows at a glance
 // whether picture and sound are in step. The same program writes the same pictures every
 // run, so the committed files can always be made again.
@@ -78,12 +78,14 @@ void Write(RgbaImage& img, int x, int y, int scale, const std::string& text, Rgb
   }
 }
 
-// The clock (seconds.frames) and, for the first frames of every second, a white border.
+// The clock (seconds.frames) in the top right, clear of a player's back button, and for
+// the first frames of every second a white border.
 void Overlay(RgbaImage& img, int frame) {
   char clock[16];
   std::snprintf(clock, sizeof clock, "%d.%02d", frame / kRate, frame % kRate);
-  Box(img, 6, 6, 6 * 3 * static_cast<int>(std::string(clock).size()) + 6, 7 * 3 + 8, {0, 0, 0});
-  Write(img, 10, 10, 3, clock, {255, 255, 255});
+  const int width = 6 * 3 * static_cast<int>(std::string(clock).size()) + 6;
+  Box(img, kWidth - 12 - width, 10, width, 7 * 3 + 8, {0, 0, 0});
+  Write(img, kWidth - 8 - width, 14, 3, clock, {255, 255, 255});
   if (frame % kRate < 3) {
     const int t = 6;
     Box(img, 0, 0, kWidth, t, {255, 255, 255});

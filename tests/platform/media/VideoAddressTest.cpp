@@ -13,7 +13,7 @@ TEST(MediaAddressTest, WebAddressesStayFilesResolveAndOtherSchemesAreRefused) {
     const char* address;
     const char* opens;  // nullptr: refused
   } cases[] = {
-      {"http://127.0.0.1:8765/bars.mp4", "http://127.0.0.1:8765/bars.mp4"},
+      {"http://127.0.0.1:8780/bars.mp4", "http://127.0.0.1:8780/bars.mp4"},
       {"HTTPS://example.test/a.mp4", "HTTPS://example.test/a.mp4"},
       {"videos/bars.mp4", "/game/assets/videos/bars.mp4"},
       {"/tmp/clip.mp4", "/tmp/clip.mp4"},
