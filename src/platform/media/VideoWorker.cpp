@@ -129,10 +129,8 @@ void VideoWorker::Run() {
     interrupt_ = false;
     if (pendingOpen_ || pendingClose_) {
       DoOpen(lock);
-    } else if (pendingSeek_) {
-      DoSeek(lock);
     } else {
-      DoNext(lock);
+      DoDecode(lock);
     }
   }
 }
@@ -171,13 +169,13 @@ void VideoWorker::DoOpen(std::unique_lock<std::mutex>& lock) {
   if (result.ok && seekGeneration == seekGeneration_) Push(std::move(first), std::move(sound));
 }
 
-void VideoWorker::DoSeek(std::unique_lock<std::mutex>& lock) {
-  const std::int64_t target = *std::exchange(pendingSeek_, std::nullopt);
+void VideoWorker::DoDecode(std::unique_lock<std::mutex>& lock) {
+  const std::optional<std::int64_t> seek = std::exchange(pendingSeek_, std::nullopt);
   const std::uint64_t generation = seekGeneration_;
   busy_ = true;
   lock.unlock();
 
-  const bool ok = decoder_.Seek(static_cast<long>(target));
+  const bool ok = seek ? decoder_.Seek(static_cast<long>(*seek)) : decoder_.NextFrame();
   Frame frame;
   if (ok) frame = {decoder_.frame(), decoder_.image()};
   std::deque<AudioChunk> sound = decoder_.TakeSound();
@@ -185,33 +183,13 @@ void VideoWorker::DoSeek(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   busy_ = false;
   if (generation != seekGeneration_) return;
-  progress_.seeking = false;
+  if (seek) progress_.seeking = false;
   if (ok) {
     Push(std::move(frame), std::move(sound));
-  } else {
-    progress_.ended = true;
+    return;
   }
-}
-
-void VideoWorker::DoNext(std::unique_lock<std::mutex>& lock) {
-  const std::uint64_t generation = seekGeneration_;
-  busy_ = true;
-  lock.unlock();
-
-  const bool ok = decoder_.NextFrame();
-  Frame frame;
-  if (ok) frame = {decoder_.frame(), decoder_.image()};
-  std::deque<AudioChunk> sound = decoder_.TakeSound();
-
-  lock.lock();
-  busy_ = false;
-  if (generation != seekGeneration_) return;
-  if (ok) {
-    Push(std::move(frame), std::move(sound));
-  } else {
-    progress_.ended = true;
-    for (AudioChunk& chunk : sound) sound_.push_back(std::move(chunk));
-  }
+  progress_.ended = true;
+  for (AudioChunk& chunk : sound) sound_.push_back(std::move(chunk));
 }
 
 void VideoWorker::Push(Frame frame, std::deque<AudioChunk> sound) {

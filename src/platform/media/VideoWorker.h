@@ -89,8 +89,8 @@ class VideoWorker {
   void StartThread();
   // Each runs with the lock held on entry and exit, and releases it around the decoding.
   void DoOpen(std::unique_lock<std::mutex>& lock);
-  void DoSeek(std::unique_lock<std::mutex>& lock);
-  void DoNext(std::unique_lock<std::mutex>& lock);
+  // A pending seek, else the next frame.
+  void DoDecode(std::unique_lock<std::mutex>& lock);
   void Push(Frame frame, std::deque<AudioChunk> sound);
 
   // Used only by the thread.
