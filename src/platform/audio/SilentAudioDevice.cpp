@@ -36,7 +36,7 @@ int SilentAudioDevice::playingCount() const {
 
 AudioDevice::Voice SilentAudioDevice::OpenStream() {
   const Voice voice = NextVoice();
-  streams_[voice].lastTime = Time::time;
+  streams_[voice].lastTime = Time::unscaledTime;
   return voice;
 }
 
@@ -44,8 +44,8 @@ SilentAudioDevice::Stream* SilentAudioDevice::Advance(Voice stream) const {
   const auto it = streams_.find(stream);
   if (it == streams_.end()) return nullptr;
   Stream& s = it->second;
-  const double elapsed = std::max(0.0, Time::time - s.lastTime);
-  s.lastTime = Time::time;
+  const double elapsed = std::max(0.0, Time::unscaledTime - s.lastTime);
+  s.lastTime = Time::unscaledTime;
   if (!s.paused) {
     const double used = std::min(s.queued, elapsed * streamFormat().frequency);
     s.queued -= used;

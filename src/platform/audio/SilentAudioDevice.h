@@ -8,7 +8,8 @@ namespace tumble {
 
 // Plays nothing, but a voice lasts its clip's length in game time (Time::time), so game
 // logic that waits for a sound behaves as with a real device, headless or not. Streams
-// likewise use up their queue at their rate in game time.
+// use up their queue at their rate on the unscaled clock, as a sound card would, whatever
+// the time scale.
 class SilentAudioDevice : public AudioDevice {
  public:
   Voice Play(const AudioClip& clip, float volume, bool loop) override;

@@ -129,7 +129,7 @@ void VideoPlayer::Update() {
   if (!UrlTaken()) TakeUpUrl();
   ReceiveOpened();
   if (!isPrepared()) return;
-  if (playing_) Advance(Time::deltaTime);
+  if (playing_) Advance(Time::unscaledDeltaTime);
   Present();
   FeedSound();
 }

@@ -13,8 +13,9 @@
 
 namespace tumble {
 
-// Plays the video at `url` in game time, its picture for a RawImage to draw and its sound
-// on the audio device. Usable from code as from scene data:
+// Plays the video at `url` on the unscaled clock (a slowed or paused game leaves it at its
+// own pace, as the sound card keeps to its own), its picture for a RawImage to draw and
+// its sound on the audio device. Usable from code as from scene data:
 //   auto* player = object.AddComponent<VideoPlayer>();
 //   player->url = "videos/clip.mp4";  player->Play();
 //   rawImage->texture = player;  ...  if (player->reachedEnd()) ...
@@ -25,7 +26,7 @@ namespace tumble {
 // An address that does not open logs one error naming it and why, and is not tried again
 // until `url` changes.
 //
-// The player's own clock, in game time, leads: frame() is where it stands, the picture is
+// The player's own clock leads: frame() is where it stands, the picture is
 // the newest decoded frame at or before it (frames the decoder could not deliver in time
 // are skipped, so headless runs stay reproducible), and the sound is queued against it and
 // put back in step whenever what the device plays drifts from it.

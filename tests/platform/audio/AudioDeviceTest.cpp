@@ -70,20 +70,21 @@ TEST_F(AudioDeviceTest, MixerVoicesPlayStopAndOutgrowTheFirstChannels) {
   EXPECT_FALSE(mixer->IsPlaying(silent.Play(*clip, 1.0f, false))) << "another device's voice";
 }
 
-TEST_F(AudioDeviceTest, SilentStreamsUseUpTheirQueueInGameTimeUnlessPaused) {
+TEST_F(AudioDeviceTest, SilentStreamsUseUpTheirQueueInRealTimeUnlessPaused) {
   SilentAudioDevice device;
   const AudioDevice::Voice stream = device.OpenStream();
   const int rate = device.streamFormat().frequency;
   const std::vector<std::int16_t> second(static_cast<size_t>(rate * device.streamFormat().channels));
   device.QueueSamples(stream, second.data(), static_cast<size_t>(rate));
   EXPECT_TRUE(device.IsPlaying(stream));
-  Time::time += 0.25;
+  Time::time += 5.0;  // the game's clock, slowed or sped up, plays no part
+  Time::unscaledTime += 0.25;
   EXPECT_EQ(device.QueuedFrames(stream), static_cast<size_t>(rate * 3 / 4));
   device.SetPaused(stream, true);
-  Time::time += 0.5;
+  Time::unscaledTime += 0.5;
   EXPECT_EQ(device.QueuedFrames(stream), static_cast<size_t>(rate * 3 / 4));
   device.SetPaused(stream, false);
-  Time::time += 2.0;  // runs dry, and counts only what it had
+  Time::unscaledTime += 2.0;  // runs dry, and counts only what it had
   EXPECT_EQ(device.QueuedFrames(stream), 0u);
   EXPECT_DOUBLE_EQ(device.PlayedFrames(stream), rate);
   device.QueueSamples(stream, second.data(), 10);

@@ -110,6 +110,12 @@ TEST_F(MediaPlayerTest, PlaysAtTheVideosRateInGameTime) {
   Run(6);
   EXPECT_EQ(player->frame(), 18);
   EXPECT_EQ(Shown(), 18);
+
+  // A slowed game leaves the video at its own pace, as the sound card keeps to its own.
+  Time::timeScale = 0.25f;
+  Run(6);
+  Time::timeScale = 1.0f;
+  EXPECT_EQ(player->frame(), 21);
 }
 
 TEST_F(MediaPlayerTest, SetFrameSeeksExactlyClampsToTheVideoAndPlaysOnFromThere) {
