@@ -302,6 +302,7 @@ std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std:
 }
 
 void SceneLoader::LoadInto(Scene& scene, const nlohmann::json& root, const std::string& fileName) const {
+  if (scene.assetRoot().empty()) scene.SetAssetRoot(assetRoot_);
   Build build(*this, scene);
   scene.SuspendLifecycle();
   try {
