@@ -158,6 +158,26 @@ test('a tap on the pause button opens the pause menu and Resume closes it', asyn
   await context.close();
 });
 
+test('a tap on a video in the list plays it, picture and all', async () => {
+  const context = await browser.newContext(phone);
+  const watch = 'Canvas/VideoView:active,Canvas/VideoView:VideoPlayer.frame,Canvas/VideoView:VideoPlayer.isPlaying';
+  const page = await open(context, { scene: 'video', trace: '/tmp/video.csv', watch });
+  await waitForFrames(page, 1);
+  const start = await lastRow(page, '/tmp/video.csv');
+  assert.equal(start['Canvas/VideoView:active'], 0);
+  // The first entry: 760 x 112, 136 below the top, across the middle.
+  const entry = { x: phone.viewport.width / 2, y: (136 + 56) * canvasScale };
+  await page.touchscreen.tap(entry.x, entry.y);
+  await stepsSince(page, '/tmp/video.csv', start.step, 100);
+  const playing = await lastRow(page, '/tmp/video.csv');
+  assert.equal(playing['Canvas/VideoView:active'], 1);
+  assert.equal(playing['Canvas/VideoView:VideoPlayer.isPlaying'], 1);
+  assert.ok(playing['Canvas/VideoView:VideoPlayer.frame'] > 10, `frame ${playing['Canvas/VideoView:VideoPlayer.frame']}`);
+  await page.screenshot({ path: path.join(shots, 'video.png') });
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the game fills the window at a capped density and follows a rotation', async () => {
   const context = await browser.newContext(phone);
   const page = await open(context, { scene: 'ui_demo' });
