@@ -87,6 +87,7 @@ void Rigidbody::OnDisable() {
 Vector3 Rigidbody::velocity() const { return body_ ? FromBullet(body_->getLinearVelocity()) : initialVelocity_; }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
+  velocityGiven_ = true;
   if (body_) {
     body_->setLinearVelocity(ToBullet(v));
   } else {
@@ -99,6 +100,7 @@ Vector3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
+  angularVelocityGiven_ = true;
   if (body_) {
     body_->setAngularVelocity(ToBullet(w));
   } else {
@@ -264,6 +266,7 @@ void Rigidbody::Build(PhysicsWorld& world) {
   ApplyTunables(appliedStep_ > 0.0f ? appliedStep_ : Time::fixedDeltaTime, true);
 
   for (Collider* c : colliders_) {
+    c->NotePlacementOnBody(*this);
     if (c->object_ == nullptr) continue;
     Vector3 p;
     Quaternion r;
@@ -421,10 +424,13 @@ void Rigidbody::PrepareStep(float h) {
   // Someone else wrote the transform, or moved an object above it: the body goes there.
   // Untouched since the write-back, under a body that stayed where it was, it is where it was
   // left (most parts of a ragdoll): no need to compose its pose to see that.
+  // A kinematic body below a simulated one is moved by it through the hierarchy only, so
+  // it is checked at every step.
   const Transform& t = *ownTransform_;
   teleported_ = false;
   const bool underUnmovedBody = parentBody_ != nullptr && parentBody_->ownTransform_ == t.parent() &&
-                                !parentBody_->teleported_ && parentBody_->plainChain_;
+                                !parentBody_->teleported_ && parentBody_->plainChain_ &&
+                                (parentBody_->appliedKinematic_ || !appliedKinematic_);
   if (t.version() != writtenVersion_ || !underUnmovedBody) CheckPlacement();
 
   movedThisStep_ = hasMovePosition_ || hasMoveRotation_;
@@ -445,11 +451,40 @@ void Rigidbody::PrepareStep(float h) {
     }
     hasMovePosition_ = hasMoveRotation_ = false;
   } else if (appliedKinematic_) {
-    body_->setLinearVelocity(btVector3(0, 0, 0));
-    body_->setAngularVelocity(btVector3(0, 0, 0));
+    MoveKinematic(h);
   }
+  velocityGiven_ = angularVelocityGiven_ = false;
 
   ApplyAccumulated(h);
+}
+
+void Rigidbody::MoveKinematic(float h) {
+  // Parents are prepared first: a carrier that moves has its target already.
+  const Rigidbody* carrier = parentBody_ != nullptr && parentBody_->appliedKinematic_ && parentBody_->movedThisStep_
+                                 ? parentBody_
+                                 : nullptr;
+  if (!velocityGiven_ && !angularVelocityGiven_ && carrier == nullptr) {
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    return;
+  }
+  // What was not given is zero, not what the last move left in the body.
+  btVector3 v = velocityGiven_ ? body_->getLinearVelocity() : btVector3(0, 0, 0);
+  btVector3 w = angularVelocityGiven_ ? body_->getAngularVelocity() : btVector3(0, 0, 0);
+  const btTransform from = body_->getWorldTransform();
+  btTransform to;
+  btTransformUtil::integrateTransform(from, v, w, h, to);
+  if (carrier != nullptr) {
+    // The carrier stays at its pose during the step and ends it at its target.
+    const btTransform carrierTo = ToBullet(carrier->kinematicTargetCenter_, carrier->kinematicTargetRotation_);
+    to = carrierTo * carrier->body_->getWorldTransform().inverse() * to;
+    btTransformUtil::calculateVelocity(from, to, h, v, w);
+  }
+  kinematicTargetCenter_ = FromBullet(to.getOrigin());
+  kinematicTargetRotation_ = FromBullet(to.getRotation());
+  body_->setLinearVelocity(v);
+  body_->setAngularVelocity(w);
+  movedThisStep_ = true;
 }
 
 void Rigidbody::ApplyAccumulated(float h) {
