@@ -21,6 +21,15 @@
 #include "ragdoll/HandContact.h"
 #include "ragdoll/ImpactContact.h"
 #include "ragdoll/WobController.h"
+#include "runner/CenterRay.h"
+#include "runner/CrestRotate.h"
+#include "runner/CubeAddForce.h"
+#include "runner/FloorMove.h"
+#include "runner/PivotChupaChups.h"
+#include "runner/PlayerControl.h"
+#include "runner/PlayerControlBones.h"
+#include "runner/SphereChupaChups.h"
+#include "runner/TapScreenForPayer.h"
 #include "sample/Spinner.h"
 
 namespace tumble {
@@ -45,6 +54,16 @@ void RegisterAllTypes() {
   r.Register<CameraController>("CameraController");
   r.Register<PlayerOutOfBounds>("PlayerOutOfBounds");
   r.Register<ObjectOutOfBound>("ObjectOutOfBound");
+
+  r.Register<PlayerControl>("PlayerControl");
+  r.Register<PlayerControlBones>("PlayerControlBones");
+  r.Register<TapScreenForPayer>("TapScreenForPayer");
+  r.Register<FloorMove>("FloorMove");
+  r.Register<CubeAddForce>("CubeAddForce");
+  r.Register<SphereChupaChups>("SphereChupaChups");
+  r.Register<PivotChupaChups>("PivotChupaChups");
+  r.Register<CenterRay>("CenterRay");
+  r.Register<CrestRotate>("CrestRotate");
 
   r.Register<Blinker>("Blinker");
   r.Register<DebugMarkers>("DebugMarkers");

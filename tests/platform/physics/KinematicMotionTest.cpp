@@ -32,7 +32,7 @@ class PhysicsKinematic : public PhysicsTest {
   }
 };
 
-TEST_F(PhysicsKinematic, AVelocityGivenEachStepMovesItAtExactlyThatSpeedAndCarriesWhatStandsOnIt) {
+TEST_F(PhysicsKinematic, AGivenVelocityMovesItExactlyAndCarriesWhatStandsOnIt) {
   Rigidbody& floor = Floor();
   Rigidbody& crate = Box("Crate", {-2, 0.5f, 0});
   GameObject& runner = Make("Runner", {2, 1, 0});
@@ -71,7 +71,7 @@ TEST_F(PhysicsKinematic, AGivenAngularVelocityTurnsItAndWhatWasNotGivenStaysStil
   EXPECT_NEAR(wheel.transform().position().magnitude(), 3.0f, 1e-5f) << "no velocity given: it stays in place";
 }
 
-TEST_F(PhysicsKinematic, ABodyBelowAMovingOneIsCarriedInTheSameStepAndCollidesWhereItIsDrawn) {
+TEST_F(PhysicsKinematic, ABodyBelowAMovingOneIsCarriedAndCollidesWhereItIsDrawn) {
   Rigidbody& floor = Floor();
   Rigidbody& cube = KinematicBox("Cube", {0, 0.55f, 5}, &floor.transform());
   // Under an object without a body, as a swinging obstacle hangs under its pivot.
@@ -109,7 +109,7 @@ TEST_F(PhysicsKinematic, ABodyBelowASimulatedOneFollowsIt) {
   EXPECT_NEAR(rider.transform().position().y - falling.transform().position().y, 1.5f, 1e-4f);
 }
 
-TEST_F(PhysicsKinematic, AColliderMovedAgainstItsBodyIsReportedOnceAndReparentingMovesItToTheNewBody) {
+TEST_F(PhysicsKinematic, AMovedChildColliderIsReportedAndAReparentedOneJoinsItsNewBody) {
   Rigidbody& floor = Floor();
   GameObject& post = Make("Post", {2, 1, 4}, &floor.transform());
   post.AddComponent<BoxCollider>();
