@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
 #include "platform/physics/Rigidbody.h"
+#include "runner/PlayerControl.h"
 #include "support/Scenario.h"
 
 namespace tumble::test {
@@ -36,13 +37,14 @@ void Drag(Scenario& s, float dx, float dy = 0.0f) {
 
 class RunnerCourse : public ::testing::Test {
  protected:
-  RunnerCourse() : s("runner") {}
+  RunnerCourse() : s("runner"), runnerObject(s.Object(kRunner)) {}
 
-  Transform& runner() { return s.Object(kRunner).transform(); }
-  Rigidbody& body() { return s.Get<Rigidbody>(kRunner); }
+  // By reference: a lollipop that carries the runner moves it out of its path.
+  Transform& runner() { return runnerObject.transform(); }
+  Rigidbody& body() { return *runnerObject.GetComponent<Rigidbody>(); }
   float floorZ() { return s.Object(kFloor).transform().position().z; }
-  bool atEarth() { return s.Field(kRunner, "PlayerControl", "isAtEarth").get<bool>(); }
-  bool running() { return s.Get<Animator>(kRunner + "/Model").GetBool("run"); }
+  bool atEarth() { return runnerObject.GetComponent<PlayerControl>()->isAtEarth; }
+  bool running() { return runnerObject.GetComponentInChildren<Animator>()->GetBool("run"); }
   // Switches the solo screen off and on, as leaving for the mode selection and coming back does.
   void EnterSolo() {
     s.Object(kSolo).SetActive(false);
@@ -56,6 +58,7 @@ class RunnerCourse : public ::testing::Test {
   }
 
   Scenario s;
+  GameObject& runnerObject;
 };
 
 TEST_F(RunnerCourse, EachStartResetsTheFloorAndHoldsTheRunnerForFourSeconds) {
@@ -224,6 +227,24 @@ TEST_F(RunnerCourse, AVolumePutsTheRunnerBackAtItsStartAtRestWhileTheFloorStream
   EXPECT_LT(floorZ(), floorBefore - 1.0f) << "the floor goes on streaming";
   s.Seconds(0.5f);
   EXPECT_NEAR(runner().position().z, 0.0f, 1e-3f) << "and stays there";
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+}
+
+
+TEST_F(RunnerCourse, ALollipopCarriesTheRunnerAlongAndLetsItGoUpright) {
+  // The second lollipop reaches the runner 24 s in, its ball swinging through the right lane.
+  s.Seconds(23.5f);
+  runner().SetPosition({4.2f, runner().position().y, 0});
+  body().SetVelocity(Vector3::Zero());
+  const std::string ball = "Solo/Runner Course/Floor/Lollipop 2/Pivot/Sphere";
+  Transform& sphere = s.Object(ball).transform();
+  ASSERT_TRUE(s.RunUntil(1.5f, [&] { return runner().parent() == &sphere; })) << "caught by the ball";
+  const Vector3 offset = runner().position() - sphere.position();
+  s.Seconds(0.2f);
+  EXPECT_LT((runner().position() - sphere.position() - offset).magnitude(), 1.5f) << "it rides along with the ball";
+  ASSERT_TRUE(s.RunUntil(0.3f, [&] { return runner().parent() == nullptr; })) << "let go at the scene root";
+  EXPECT_LT(Quaternion::Angle(runner().rotation(), Quaternion::Identity()), 0.5f)
+      << "the ball stays level as it swings: the runner is not left leaning";
   EXPECT_EQ(Debug::CountErrors(), 0u);
 }
 
