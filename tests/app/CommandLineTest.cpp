@@ -34,6 +34,10 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
       {{"--watch", "A:active"}, "--watch needs --trace"},
       {{"--frames", "3"}, "--frames needs --screenshot"},
       {{"--headless", "--screenshot", "x.png"}, "cannot be combined with --headless"},
+      {{"--record", "r.json", "--replay", "r.json"}, "--record and --replay exclude each other"},
+      {{"--record", "r.json", "--input", "i.json"}, "a scripted run (--input) repeats without it"},
+      {{"--replay", "r.json", "--seed", "7"}, "from the recording, not --seed"},
+      {{"--scene", "arena", "--replay", "r.json"}, "from the recording, not --scene"},
   };
   for (const Case& c : cases) {
     try {
