@@ -38,8 +38,9 @@ void PlayerControl::StartRunning() {
 }
 
 void PlayerControl::Reflect(TypeBuilder<PlayerControl>& t) {
-  t.Field("isAtEarth", &PlayerControl::isAtEarth);
-  t.State("animator", &PlayerControl::animator).State("rigidBody", &PlayerControl::rigidBody);
+  t.State("isAtEarth", &PlayerControl::isAtEarth)
+      .State("animator", &PlayerControl::animator)
+      .State("rigidBody", &PlayerControl::rigidBody);
   t.Operation("StartSessionGame", &PlayerControl::StartSessionGame).Operation("StartRunning", &PlayerControl::StartRunning);
 }
 

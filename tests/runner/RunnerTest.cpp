@@ -175,7 +175,7 @@ TEST_F(RunnerCourse, ATapAddsTheJumpForOneStepWhateverTheMassOnlyOnTheGround) {
 
   // Off the ground a tap does nothing.
   s.Seconds(0.3f);
-  s.SetField(kRunner, "PlayerControl", "isAtEarth", false);
+  runnerObject.GetComponent<PlayerControl>()->isAtEarth = false;
   s.Click(kSurface);
   s.Seconds(0.2f);
   EXPECT_LT(runner().position().y, 0.05f);
