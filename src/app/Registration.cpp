@@ -41,6 +41,9 @@
 #include "sample/SceneLoadButton.h"
 #include "sample/SlowMotionButton.h"
 #include "sample/Spinner.h"
+#include "video/PregressBarAlphaControl.h"
+#include "video/VideoPlayerControl.h"
+#include "video/VideoProgressBar.h"
 
 namespace tumble {
 
@@ -64,6 +67,9 @@ void RegisterAllTypes() {
   r.Register<CameraController>("CameraController");
   r.Register<PlayerOutOfBounds>("PlayerOutOfBounds");
   r.Register<ObjectOutOfBound>("ObjectOutOfBound");
+  r.Register<VideoPlayerControl>("VideoPlayerControl");
+  r.Register<VideoProgressBar>("VideoProgressBar");
+  r.Register<PregressBarAlphaControl>("PregressBarAlphaControl");
 
   r.Register<PlayerControl>("PlayerControl");
   r.Register<PlayerControlBones>("PlayerControlBones");

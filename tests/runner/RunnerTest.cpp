@@ -12,6 +12,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "runner/PlayerControl.h"
+#include "runner/TapScreenForPayer.h"
 #include "support/Scenario.h"
 
 namespace tumble::test {
@@ -138,7 +139,7 @@ TEST_F(RunnerCourse, ADragThatIsNoNumberOrADeltaMoveOfZeroIsIgnoredWithOneLine) 
       {"a drag that is no number", 100, kNaN}, {"an infinite drag", 100, kInf},
   };
   for (const Case& c : cases) {
-    s.SetField(kSurface, "TapScreenForPayer", "deltaMove", c.deltaMove);
+    s.Get<TapScreenForPayer>(kSurface).deltaMove = c.deltaMove;
     Debug::ClearCapture();
     const float x = runner().position().x;
     Drag(s, c.dx);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PhysicsTest.h"
 #include "platform/core/Mathf.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -58,6 +60,12 @@ TEST_F(PhysicsKinematic, AGivenVelocityMovesItExactlyAndCarriesWhatStandsOnIt) {
   Step(5);
   EXPECT_FLOAT_EQ(floor.transform().position().z, z);
   EXPECT_FLOAT_EQ(floor.velocity().z, 0.0f);
+
+  // Given a velocity that is no number, it stays where it is and says so.
+  floor.SetVelocity({0, 0, std::numeric_limits<float>::quiet_NaN()});
+  Step();
+  EXPECT_FLOAT_EQ(floor.transform().position().z, z);
+  EXPECT_EQ(Debug::CountErrors(), 1u);
 }
 
 TEST_F(PhysicsKinematic, AGivenAngularVelocityTurnsItAndWhatWasNotGivenStaysStill) {
