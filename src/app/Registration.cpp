@@ -17,6 +17,15 @@
 #include "ragdoll/HandContact.h"
 #include "ragdoll/ImpactContact.h"
 #include "ragdoll/WobController.h"
+#include "runner/CenterRay.h"
+#include "runner/CrestRotate.h"
+#include "runner/CubeAddForce.h"
+#include "runner/FloorMove.h"
+#include "runner/PivotChupaChups.h"
+#include "runner/PlayerControl.h"
+#include "runner/PlayerControlBones.h"
+#include "runner/SphereChupaChups.h"
+#include "runner/TapScreenForPayer.h"
 #include "sample/Blinker.h"
 #include "sample/CameraSwitch.h"
 #include "sample/ControlsHint.h"
@@ -61,6 +70,16 @@ void RegisterAllTypes() {
   r.Register<VideoPlayerControl>("VideoPlayerControl");
   r.Register<VideoProgressBar>("VideoProgressBar");
   r.Register<PregressBarAlphaControl>("PregressBarAlphaControl");
+
+  r.Register<PlayerControl>("PlayerControl");
+  r.Register<PlayerControlBones>("PlayerControlBones");
+  r.Register<TapScreenForPayer>("TapScreenForPayer");
+  r.Register<FloorMove>("FloorMove");
+  r.Register<CubeAddForce>("CubeAddForce");
+  r.Register<SphereChupaChups>("SphereChupaChups");
+  r.Register<PivotChupaChups>("PivotChupaChups");
+  r.Register<CenterRay>("CenterRay");
+  r.Register<CrestRotate>("CrestRotate");
 
   r.Register<Blinker>("Blinker");
   r.Register<CameraSwitch>("CameraSwitch");

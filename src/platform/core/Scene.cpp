@@ -279,6 +279,7 @@ void Scene::OnParentChanged(GameObject& object) {
   auto it = std::find(roots_.begin(), roots_.end(), &object);
   if (parent == nullptr && it == roots_.end()) roots_.push_back(&object);
   if (parent != nullptr && it != roots_.end()) roots_.erase(it);
+  for (SceneSystem* system : systemOrder_) system->OnParentChanged(object);
   RefreshActive(object);
 }
 
