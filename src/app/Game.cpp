@@ -81,6 +81,7 @@ bool Game::Setup() {
     if (!options_.traceFile.empty()) {
       trace_ = std::make_unique<TraceWriter>(options_.traceFile, options_.watches, runner_->scene());
       runner_->afterFixedStep = [this] { trace_->WriteRow(Time::fixedTime, Time::fixedStepCount); };
+      runner_->afterSceneSwitch = [this](Scene& scene) { trace_->Rebind(scene); };
     }
   } catch (const std::exception& e) {
     std::cerr << "tumble: " << e.what() << '\n';

@@ -71,6 +71,7 @@ void SceneRunner::SwitchScene() {
   }
   scene_->TransferKeptObjects(*next);
   scene_ = std::move(next);
+  if (afterSceneSwitch) afterSceneSwitch(*scene_);
 }
 
 }  // namespace tumble
