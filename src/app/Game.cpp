@@ -25,6 +25,7 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/system/Application.h"
 #include "platform/system/RecordingUrlOpener.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/UISystem.h"
 
 namespace tumble {
@@ -68,6 +69,9 @@ bool Game::Setup() {
   // Without a data folder the settings live in memory for this run; PlayerPrefs says so.
   if (dataDir) PlayerPrefs::Open(*dataDir);
   Cursor::SetTouchFirst(options_.touch);
+  // Headless runs lay the UI out on the same screen a window of that size would show.
+  Canvas::SetScreenSize(options_.windowWidth, options_.windowHeight);
+  Input::SetScreenSize(options_.windowWidth, options_.windowHeight);
   try {
     ProjectSettings::LoadFile((std::filesystem::path(assetRoot_) / "project.json").string());
     Input::LoadMap((std::filesystem::path(assetRoot_) / "input.json").string());
