@@ -32,8 +32,8 @@ namespace tumble {
 
 namespace {
 
-// Until the menu exists, the richest scene there is.
-constexpr const char* kDefaultScene = "arena";
+// The front door: every mode of the game is reached from the menu.
+constexpr const char* kDefaultScene = "menu";
 constexpr float kDefaultHeadlessSeconds = 10.0f;
 
 }  // namespace

@@ -241,8 +241,8 @@ TEST_F(AnimatorTest, MenuCameraGlidesBetweenItsPoses) {
   GameObject& camera = runner->scene().CreateGameObject("MenuCamera");
   auto* anim = camera.AddComponent<Animator>();
   anim->controller = controller;
-  const Vector3 normal{0, 2, -6};
-  const Vector3 shop{1.6f, 1.2f, -3.2f};
+  const Vector3 normal{0, 2.4f, -6.5f};
+  const Vector3 shop{1.9f, 1.9f, -1.4f};
 
   runner->Frame(kFrame);
   ExpectNear(camera.transform().localPosition(), normal, "the first frame takes the default pose");
@@ -255,7 +255,7 @@ TEST_F(AnimatorTest, MenuCameraGlidesBetweenItsPoses) {
   Run(0.35f);
   EXPECT_FALSE(anim->IsInTransition());
   ExpectNear(camera.transform().localPosition(), shop, "arrived");
-  ExpectRotation(camera.transform().localRotation(), {8, -20, 0}, "arrived");
+  ExpectRotation(camera.transform().localRotation(), {4, 9, 0}, "arrived");
 
   anim->SetTrigger("isNormalState");
   Run(1.0f);
