@@ -132,6 +132,7 @@ TEST_F(MenuScene, TheModeSelectionLoadsTheArenaAndTheMenuLoadsAgain) {
   ASSERT_EQ(s.scene().name(), "arena");
   s.Seconds(1.0f);
   EXPECT_TRUE(s.AllFinite());
+  EXPECT_EQ(Debug::CountErrors(), 1u) << "only the video scene's; the arena's own camera is found as it loads";
   s.runner().LoadScene("menu");
   s.Frames(1);
   ASSERT_EQ(s.scene().name(), "menu");

@@ -11,8 +11,19 @@
 
 namespace tumble {
 
+namespace {
+
+std::uint64_t NextSceneSerial() {
+  static std::uint64_t next = 0;
+  return ++next;
+}
+
+}  // namespace
+
 Scene::Scene(std::string name)
-    : name_(std::move(name)), invokes_(std::make_unique<InvokeScheduler>()), tasks_(std::make_unique<TaskScheduler>()) {}
+    : name_(std::move(name)),
+      serial_(NextSceneSerial()),
+      invokes_(std::make_unique<InvokeScheduler>()), tasks_(std::make_unique<TaskScheduler>()) {}
 
 Scene::~Scene() {
   // Tasks and calls first: their frames may point at components. Empty schedulers stay

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 
 namespace tumble {
 
@@ -16,10 +17,14 @@ std::vector<Camera*>& Enabled() {
 }  // namespace
 
 Camera* Camera::main() {
+  // While a scene loads, its components look for their own camera, not the one of the
+  // scene they replace, which still runs until the load has succeeded: the newest wins.
+  Camera* found = nullptr;
   for (Camera* c : Enabled()) {
-    if (c->gameObject().CompareTag("MainCamera")) return c;
+    if (!c->gameObject().CompareTag("MainCamera")) continue;
+    if (found == nullptr || c->scene().serial() > found->scene().serial()) found = c;
   }
-  return nullptr;
+  return found;
 }
 
 const std::vector<Camera*>& Camera::allCameras() { return Enabled(); }

@@ -10,7 +10,8 @@
 namespace tumble {
 
 // A view into the scene. Looks along its object's +z; the renderer draws from the main
-// camera: the first enabled camera whose object is tagged "MainCamera".
+// camera: the first enabled camera whose object is tagged "MainCamera", in the newest
+// scene that has one (a scene being loaded, not the one it is about to replace).
 class Camera : public Component {
  public:
   float fieldOfView = 60.0f;
