@@ -16,12 +16,16 @@ void GuyMove::Awake() {
 }
 
 void GuyMove::NoteJumpPress() {
-  if (!Input::GetButtonDown("Jump") || jumpPressFrame == Time::frameCount) return;
-  jumpPressFrame = Time::frameCount;
+  if (!Input::GetButtonDown("Jump") || pressTakenThisFrame) return;
+  pressTakenThisFrame = true;
   jumpPressed = true;
 }
 
-void GuyMove::Update() { NoteJumpPress(); }
+// After the frame's physics steps: a press no step took waits for the next frame's.
+void GuyMove::Update() {
+  NoteJumpPress();
+  pressTakenThisFrame = false;
+}
 
 void GuyMove::FixedUpdate() {
   const float hor = Input::GetAxisRaw("Horizontal");
@@ -63,7 +67,8 @@ void GuyMove::Reflect(TypeBuilder<GuyMove>& t) {
       .State("anim", &GuyMove::anim)
       .State("rb", &GuyMove::rb)
       .State("grounded", &GuyMove::grounded)
-      .State("jumpPressed", &GuyMove::jumpPressed);
+      .State("jumpPressed", &GuyMove::jumpPressed)
+      .State("pressTakenThisFrame", &GuyMove::pressTakenThisFrame);
 }
 
 }  // namespace tumble

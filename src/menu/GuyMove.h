@@ -37,12 +37,13 @@ class GuyMove : public Component {
  private:
   static constexpr float kJumpForce = 400.0f;
 
-  // A "Jump" press waits here for the next physics step: a frame without a step would
-  // otherwise lose it. Each press is taken once, by the first step or Update that sees it.
+  // A "Jump" press waits in jumpPressed for the next physics step: a frame without a step
+  // would otherwise lose it. Each press is taken once, by the first step of its frame or,
+  // in a frame without one, by Update.
   void NoteJumpPress();
 
   bool jumpPressed = false;
-  long jumpPressFrame = -1;
+  bool pressTakenThisFrame = false;
 };
 
 }  // namespace tumble
