@@ -8,6 +8,9 @@ namespace tumble {
 
 namespace {
 
+constexpr float kMinFrameDt = 1e-4f;
+constexpr float kMaxSeconds = 1e6f;
+
 float ParseFloat(const std::string& option, const std::string& text) {
   float v = 0.0f;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -40,8 +43,11 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   CommandLine c;
+  // What a recording fixes for its replay; given beside --replay, it would be ignored.
+  std::string setUpOption;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--scene" || a == "--seed" || a == "--touch" || a == "--input") setUpOption = a;
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw std::invalid_argument(a + " expects a value");
       return args[++i];
@@ -60,12 +66,21 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.scene = value();
     } else if (a == "--frame-dt") {
       c.frameDt = ParseFloat(a, value());
-      if (!(c.frameDt > 0.0f && c.frameDt <= 1.0f)) throw std::invalid_argument("--frame-dt expects 0 < seconds <= 1");
+      if (!(c.frameDt >= kMinFrameDt && c.frameDt <= 1.0f)) {
+        throw std::invalid_argument("--frame-dt expects 0.0001 <= seconds <= 1");
+      }
     } else if (a == "--seconds") {
       c.seconds = ParseFloat(a, value());
-      if (!(*c.seconds >= 0.0f)) throw std::invalid_argument("--seconds expects a non-negative number");
+      // Infinity would run no frame at all, and the frame count must fit a long.
+      if (!(*c.seconds >= 0.0f && *c.seconds <= kMaxSeconds)) {
+        throw std::invalid_argument("--seconds expects a number from 0 to 1000000");
+      }
     } else if (a == "--input") {
       c.inputFile = value();
+    } else if (a == "--record") {
+      c.recordFile = value();
+    } else if (a == "--replay") {
+      c.replayFile = value();
     } else if (a == "--trace") {
       c.traceFile = value();
     } else if (a == "--watch") {
@@ -103,6 +118,13 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   if (!c.screenshotFile.empty() && c.headless) {
     throw std::invalid_argument("--screenshot renders, so it cannot be combined with --headless");
   }
+  if (!c.recordFile.empty() && !c.replayFile.empty()) throw std::invalid_argument("--record and --replay exclude each other");
+  if (!c.recordFile.empty() && !c.inputFile.empty()) {
+    throw std::invalid_argument("--record records the devices; a scripted run (--input) repeats without it");
+  }
+  if (!c.replayFile.empty() && !setUpOption.empty()) {
+    throw std::invalid_argument("--replay takes the scene, seed, touch setting and input from the recording, not " + setUpOption);
+  }
   return c;
 }
 
@@ -113,6 +135,8 @@ std::string CommandLine::Usage() {
          "  --frame-dt S             headless frame length (default 1/60)\n"
          "  --seconds S              stop after S seconds of game time\n"
          "  --input FILE             scripted input (JSON events over time)\n"
+         "  --record FILE            write every input event and frame length of the run to FILE\n"
+         "  --replay FILE            play a recorded run again with its frame lengths and seed\n"
          "  --trace FILE             CSV with one row per physics step\n"
          "  --watch W[,W...]         trace columns: PATH:position.x|rotation.w|velocity.y|active|Type.field\n"
          "  --log FILE               write the debug log to FILE\n"

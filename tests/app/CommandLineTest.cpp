@@ -34,12 +34,20 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
       {{"--seconds"}, "--seconds expects a value"},
       {{"--seconds", "two"}, "--seconds expects a number"},
       {{"--frame-dt", "0"}, "--frame-dt expects"},
+      {{"--frame-dt", "1e-30"}, "--frame-dt expects"},
+      {{"--seconds", "inf"}, "--seconds expects a number from 0 to 1000000"},
+      {{"--seconds", "1.6e17"}, "--seconds expects a number from 0 to 1000000"},
+      {{"--seconds", "nan"}, "--seconds expects a number from 0 to 1000000"},
       {{"--watch", "A:active"}, "--watch needs --trace"},
       {{"--frames", "3"}, "--frames needs --screenshot"},
       {{"--headless", "--screenshot", "x.png"}, "cannot be combined with --headless"},
       {{"--window", "1560"}, "--window expects WIDTHxHEIGHT, got '1560'"},
       {{"--window", "10x720"}, "--window expects a width and a height from 64"},
       {{"--window", "wide x720"}, "--window expects a whole number"},
+      {{"--record", "r.json", "--replay", "r.json"}, "--record and --replay exclude each other"},
+      {{"--record", "r.json", "--input", "i.json"}, "a scripted run (--input) repeats without it"},
+      {{"--replay", "r.json", "--seed", "7"}, "from the recording, not --seed"},
+      {{"--scene", "arena", "--replay", "r.json"}, "from the recording, not --scene"},
   };
   for (const Case& c : cases) {
     try {

@@ -115,30 +115,28 @@ TEST_F(MenuScene, SoloHandsTheViewToTheGameplayCameraOverTheOceanAndComesBack) {
   EXPECT_EQ(Camera::main(), &s.Get<Camera>("MenuCameraRig/MenuCamera"));
 }
 
-TEST_F(MenuScene, TheModeSelectionLoadsTheArenaAndTheMenuLoadsAgain) {
-  Scenario s("menu");
-  ClickAndSettle(s, "Canvas/Start/Play");
-  // The video scene comes later: until then its button logs one error and the menu stays.
-  Debug::ClearCapture();
-  ClickAndSettle(s, "Canvas/Modes/Video");
-  s.Frames(1);
-  EXPECT_EQ(s.scene().name(), "menu");
-  EXPECT_EQ(Debug::CountErrors(), 1u);
-  EXPECT_TRUE(Debug::Contains("video.json"));
-  EXPECT_TRUE(s.Object("Canvas/Modes").activeSelf());
-
-  ClickAndSettle(s, "Canvas/Modes/Arena");
-  s.Frames(1);
-  ASSERT_EQ(s.scene().name(), "arena");
-  s.Seconds(1.0f);
-  EXPECT_TRUE(s.AllFinite());
-  EXPECT_EQ(Debug::CountErrors(), 1u) << "only the video scene's; the arena's own camera is found as it loads";
-  s.runner().LoadScene("menu");
-  s.Frames(1);
-  ASSERT_EQ(s.scene().name(), "menu");
-  s.Seconds(0.5f);
-  EXPECT_EQ(Flags(s), "10000100") << "a fresh menu at its start screen";
-  EXPECT_EQ(s.Get<ShopAction>("Canvas/Shop").indexCurrent, 0);
+TEST_F(MenuScene, TheModeSelectionLoadsTheArenaAndTheVideosAndTheMenuAgain) {
+  struct Case {
+    const char* button;
+    const char* scene;
+  };
+  for (const Case& c : {Case{"Canvas/Modes/Arena", "arena"}, Case{"Canvas/Modes/Video", "video"}}) {
+    Scenario s("menu");
+    ClickAndSettle(s, "Canvas/Start/Play");
+    ClickAndSettle(s, c.button);
+    s.Frames(1);
+    ASSERT_EQ(s.scene().name(), c.scene);
+    s.Seconds(1.0f);
+    EXPECT_TRUE(s.AllFinite()) << c.scene;
+    // The new scene's components find its own camera as it loads, not the menu's.
+    EXPECT_EQ(Debug::CountErrors(), 0u) << c.scene << ": " << (Debug::Captured().empty() ? "" : Debug::Captured().back().text);
+    s.runner().LoadScene("menu");
+    s.Frames(1);
+    ASSERT_EQ(s.scene().name(), "menu");
+    s.Seconds(0.5f);
+    EXPECT_EQ(Flags(s), "10000100") << "a fresh menu at its start screen";
+    EXPECT_EQ(s.Get<ShopAction>("Canvas/Shop").indexCurrent, 0);
+  }
 }
 
 // Runs off the island's edge, falls into the death zone and comes back where it started;

@@ -36,7 +36,7 @@ Scenario::Scenario(const std::string& sceneName, float frameDt) : frameDt_(frame
   Input::Reset();
   Input::LoadMap(assets + "/input.json");
   loader_ = std::make_unique<SceneLoader>(assets);
-  runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName));
+  runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName), sceneName);
   runner_->SetLoader([this](const std::string& name) { return loader_->Load(name); });
 }
 
