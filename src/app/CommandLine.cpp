@@ -98,6 +98,15 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.language = value();
     } else if (a == "--assets") {
       c.assetRoot = value();
+    } else if (a == "--window") {
+      const std::string& size = value();
+      const size_t x = size.find('x');
+      if (x == std::string::npos) throw std::invalid_argument("--window expects WIDTHxHEIGHT, got '" + size + "'");
+      c.windowWidth = ParseInt(a, size.substr(0, x));
+      c.windowHeight = ParseInt(a, size.substr(x + 1));
+      if (c.windowWidth < 64 || c.windowHeight < 64 || c.windowWidth > 8192 || c.windowHeight > 8192) {
+        throw std::invalid_argument("--window expects a width and a height from 64 to 8192 pixels");
+      }
     } else if (a == "--seed") {
       c.seed = static_cast<unsigned>(ParseInt(a, value()));
     } else {
@@ -135,6 +144,7 @@ std::string CommandLine::Usage() {
          "  --frames N               frames to render before the screenshot (default 1)\n"
          "  --data-dir DIR           where settings are stored\n"
          "  --language CODE          override the device language (ru, en, ...)\n"
+         "  --window WxH             window size in pixels (default 1280x720), e.g. 1560x720 for a tall phone\n"
          "  --touch                  show the on-screen touch controls\n"
          "  --debug-draw             start with debug drawing on\n"
          "  --inspector              start with the inspector open (F1 toggles it)\n"

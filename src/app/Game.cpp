@@ -36,8 +36,8 @@ namespace tumble {
 
 namespace {
 
-// Until the menu exists, the richest scene there is.
-constexpr const char* kDefaultScene = "arena";
+// The front door: every mode of the game is reached from the menu.
+constexpr const char* kDefaultScene = "menu";
 constexpr float kDefaultHeadlessSeconds = 10.0f;
 
 }  // namespace
@@ -86,6 +86,9 @@ bool Game::Setup() {
   // Without a data folder the settings live in memory for this run; PlayerPrefs says so.
   if (dataDir) PlayerPrefs::Open(*dataDir);
   Cursor::SetTouchFirst(options_.touch);
+  // Headless runs lay the UI out on the same screen a window of that size would show.
+  Canvas::SetScreenSize(options_.windowWidth, options_.windowHeight);
+  Input::SetScreenSize(options_.windowWidth, options_.windowHeight);
   try {
     ProjectSettings::LoadFile((std::filesystem::path(assetRoot_) / "project.json").string());
     Input::LoadMap((std::filesystem::path(assetRoot_) / "input.json").string());
@@ -109,6 +112,7 @@ bool Game::Setup() {
     if (!options_.traceFile.empty()) {
       trace_ = std::make_unique<TraceWriter>(options_.traceFile, options_.watches, runner_->scene());
       runner_->afterFixedStep = [this] { trace_->WriteRow(Time::fixedTime, Time::fixedStepCount); };
+      runner_->afterSceneSwitch = [this](Scene& scene) { trace_->Rebind(scene); };
     }
   } catch (const std::exception& e) {
     std::cerr << "tumble: " << e.what() << '\n';

@@ -2,6 +2,14 @@
 
 #include "arena/ObjectOutOfBound.h"
 #include "arena/PlayerOutOfBounds.h"
+#include "menu/GameManager.h"
+#include "menu/GuyInteractive.h"
+#include "menu/GuyMove.h"
+#include "menu/LocalLang.h"
+#include "menu/LocalLangScrollbar.h"
+#include "menu/OnlineSearchText.h"
+#include "menu/RigidbodyInShop.h"
+#include "menu/ShopAction.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioTypes.h"
 #include "platform/media/MediaTypes.h"
@@ -65,6 +73,14 @@ void RegisterAllTypes() {
   r.Register<HandContact>("HandContact");
   r.Register<ImpactContact>("ImpactContact");
   r.Register<CameraController>("CameraController");
+  r.Register<GameManager>("GameManager");
+  r.Register<ShopAction>("ShopAction");
+  r.Register<RigidbodyInShop>("RigidbodyInShop");
+  r.Register<GuyMove>("GuyMove");
+  r.Register<GuyInteractive>("GuyInteractive");
+  r.Register<LocalLang>("LocalLang");
+  r.Register<LocalLangScrollbar>("LocalLangScrollbar");
+  r.Register<OnlineSearchText>("OnlineSearchText");
   r.Register<PlayerOutOfBounds>("PlayerOutOfBounds");
   r.Register<ObjectOutOfBound>("ObjectOutOfBound");
   r.Register<VideoPlayerControl>("VideoPlayerControl");

@@ -11,13 +11,25 @@
 
 namespace tumble {
 
+namespace {
+
+std::uint64_t NextSceneSerial() {
+  static std::uint64_t next = 0;
+  return ++next;
+}
+
+}  // namespace
+
 Scene::Scene(std::string name)
-    : name_(std::move(name)), invokes_(std::make_unique<InvokeScheduler>()), tasks_(std::make_unique<TaskScheduler>()) {}
+    : name_(std::move(name)),
+      serial_(NextSceneSerial()),
+      invokes_(std::make_unique<InvokeScheduler>()), tasks_(std::make_unique<TaskScheduler>()) {}
 
 Scene::~Scene() {
-  // Tasks and calls first: their frames may point at components.
-  tasks_.reset();
-  invokes_.reset();
+  // Tasks and calls first: their frames may point at components. Empty schedulers stay
+  // for the OnDisable handlers below, which may stop their tasks or cancel their calls.
+  tasks_ = std::make_unique<TaskScheduler>();
+  invokes_ = std::make_unique<InvokeScheduler>();
   // Components may talk to systems while they go (bodies leave the physics world).
   for (auto& o : objects_) {
     for (auto& c : o->components_) {

@@ -84,6 +84,7 @@ void SceneRunner::SwitchScene() {
   scene_->TransferKeptObjects(*next);
   scene_ = std::move(next);
   source_ = target;
+  if (afterSceneSwitch) afterSceneSwitch(*scene_);
 }
 
 }  // namespace tumble

@@ -36,6 +36,8 @@ class SceneRunner {
 
   // Called after every physics step, once its contacts are dispatched (the trace writer).
   std::function<void()> afterFixedStep;
+  // Called once another scene has replaced the current one, with the new scene.
+  std::function<void(Scene&)> afterSceneSwitch;
 
  private:
   void SwitchScene();
