@@ -109,7 +109,8 @@ void Animator::Rebind() {
         }
         continue;
       }
-      if (target->gameObject().GetComponent<Rigidbody>() != nullptr) {
+      const Rigidbody* body = target->gameObject().GetComponent<Rigidbody>();
+      if (body != nullptr && (&target->gameObject() == &gameObject() || !body->isKinematic)) {
         if (reported_.insert("body:" + bound_->name + ":" + track.path).second) {
           Debug::LogWarning("Animator on '" + gameObject().Path() + "': " + bound_->name + " animates '" +
                             target->gameObject().Path() +

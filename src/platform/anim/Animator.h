@@ -22,9 +22,10 @@ class Transform;
 // drives it through parameters:
 //   anim->SetBool("run", true);  anim->SetTrigger("jump");
 // A character's animator sits next to its rigid body, where game code finds both, and
-// animates the model under it: a clip never writes an object that carries a Rigidbody,
-// since every such write would put the body there as a teleport. Those tracks are
-// skipped with one warning.
+// animates the model under it: a clip never writes the animator's own object when it
+// carries a Rigidbody, nor a simulated body anywhere, since every such write would put
+// the body there as a teleport. Those tracks are skipped with one warning. A kinematic
+// body below the animator (a swinging obstacle) is animated: its pose is the clip's.
 // A disabled animator (SetEnabled(false), or in scene data) is frozen: its clock, its
 // transitions and its writes stop, while parameters can still be set for later.
 class Animator : public Component {
