@@ -6,6 +6,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Time.h"
 #include "platform/tasks/InvokeScheduler.h"
+#include "platform/tasks/MainThreadQueue.h"
 #include "platform/tasks/TaskScheduler.h"
 
 namespace tumble {
@@ -34,6 +35,7 @@ int SceneRunner::Frame(float deltaTime) {
   Time::deltaTime = deltaTime;
   scene_->RunUpdate();
   scene_->invokes().Run();
+  MainThreadQueue::RunPosted();
   scene_->tasks().RunFrame();
   scene_->RunLateFrame(deltaTime);
 
