@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/system/WebAddress.h"
 
 namespace tumble {
 
@@ -83,6 +86,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.language = value();
     } else if (a == "--assets") {
       c.assetRoot = value();
+    } else if (a == "--flag-address") {
+      c.flagAddress = value();
+      if (const std::optional<std::string> why = WebAddress::WhyRefused(c.flagAddress)) {
+        throw std::invalid_argument("--flag-address expects an http:// or https:// address (" + *why + ")");
+      }
     } else if (a == "--seed") {
       c.seed = static_cast<unsigned>(ParseInt(a, value()));
     } else {
@@ -111,6 +119,8 @@ std::string CommandLine::Usage() {
          "  --frames N               frames to render before the screenshot (default 1)\n"
          "  --data-dir DIR           where settings are stored\n"
          "  --language CODE          override the device language (ru, en, ...)\n"
+         "  --flag-address URL       where the ad flag is asked for (default: the scene's own,\n"
+         "                           http://127.0.0.1:8765/brawlo/brawlo1forvonta; see scripts/flag-server)\n"
          "  --touch                  show the on-screen touch controls\n"
          "  --debug-draw             start with debug drawing on\n"
          "  --inspector              start with the inspector open (F1 toggles it)\n"

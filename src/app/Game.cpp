@@ -8,6 +8,7 @@
 
 #include "app/Registration.h"
 #include "app/TraceWriter.h"
+#include "platform/ads/HouseAdSettings.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneRunner.h"
@@ -34,6 +35,8 @@ namespace {
 // Until the menu exists, the richest scene there is.
 constexpr const char* kDefaultScene = "arena";
 constexpr float kDefaultHeadlessSeconds = 10.0f;
+// Nobody presses an advert's close control in a headless run.
+constexpr float kHeadlessAdCloseSeconds = 2.0f;
 
 }  // namespace
 
@@ -62,6 +65,9 @@ bool Game::Setup() {
   if (options_.headless) {
     urlRecorder_ = std::make_unique<RecordingUrlOpener>();
     Application::SetUrlOpener(urlRecorder_.get());
+    // Adverts load at once and close by themselves, in game time, so a run repeats.
+    HouseAdSettings::Current().loadDelaySeconds = 0.0;
+    HouseAdSettings::Current().autoCloseAfterSeconds = kHeadlessAdCloseSeconds;
   }
   const auto dataDir = DataFolder::Resolve(options_.dataDir.empty() ? std::nullopt
                                                                     : std::optional<std::filesystem::path>(options_.dataDir));
@@ -75,6 +81,7 @@ bool Game::Setup() {
       script_ = std::make_unique<InputScript>(InputScript::LoadFile(options_.inputFile, Input::System().map()));
     }
     loader_ = std::make_unique<SceneLoader>(assetRoot_);
+    if (!options_.flagAddress.empty()) loader_->OverrideField("VontaAds", "flagRequestAddress", options_.flagAddress);
     auto scene = loader_->Load(options_.scene.empty() ? kDefaultScene : options_.scene);
     runner_ = std::make_unique<SceneRunner>(std::move(scene));
     runner_->SetLoader([this](const std::string& name) { return loader_->Load(name); });

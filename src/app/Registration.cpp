@@ -1,7 +1,10 @@
 #include "app/Registration.h"
 
+#include "ads/LanguageLabel.h"
+#include "ads/VontaAds.h"
 #include "arena/ObjectOutOfBound.h"
 #include "arena/PlayerOutOfBounds.h"
+#include "platform/ads/AdsTypes.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioTypes.h"
 #include "platform/media/MediaTypes.h"
@@ -37,6 +40,7 @@ void RegisterAllTypes() {
   r.Register<MeshRenderer>("MeshRenderer");
   r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
   RegisterUiTypes();
+  RegisterAdsTypes();
 
   r.Register<WobController>("WobController");
   r.Register<FeetContact>("FeetContact");
@@ -45,6 +49,8 @@ void RegisterAllTypes() {
   r.Register<CameraController>("CameraController");
   r.Register<PlayerOutOfBounds>("PlayerOutOfBounds");
   r.Register<ObjectOutOfBound>("ObjectOutOfBound");
+  r.Register<VontaAds>("VontaAds");
+  r.Register<LanguageLabel>("LanguageLabel");
 
   r.Register<Blinker>("Blinker");
   r.Register<DebugMarkers>("DebugMarkers");
