@@ -10,7 +10,8 @@ namespace {
 TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   const CommandLine c = CommandLine::Parse({"--headless", "--scene", "arena", "--seconds", "2", "--frame-dt", "0.02",
                                             "--trace", "t.csv", "--watch", "A:position.y,B:active", "--watch", "C:active",
-                                            "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json"});
+                                            "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json",
+                                            "--flag-address", "http://127.0.0.1:9000/flag"});
   EXPECT_TRUE(c.headless);
   EXPECT_EQ(c.scene, "arena");
   EXPECT_FLOAT_EQ(*c.seconds, 2.0f);
@@ -19,6 +20,8 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   EXPECT_EQ(c.dataDir, "d");
   EXPECT_EQ(c.language, "ru");
   EXPECT_EQ(c.inputFile, "i.json");
+  EXPECT_EQ(c.flagAddress, "http://127.0.0.1:9000/flag");
+  EXPECT_EQ(CommandLine::Parse({}).flagAddress, "") << "the scene's own address unless given";
 }
 
 TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
@@ -34,6 +37,9 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
       {{"--watch", "A:active"}, "--watch needs --trace"},
       {{"--frames", "3"}, "--frames needs --screenshot"},
       {{"--headless", "--screenshot", "x.png"}, "cannot be combined with --headless"},
+      {{"--flag-address"}, "--flag-address expects a value"},
+      {{"--flag-address", "file:///etc/passwd"}, "--flag-address expects an http:// or https:// address"},
+      {{"--flag-address", "127.0.0.1:8765/flag"}, "--flag-address expects an http:// or https:// address"},
   };
   for (const Case& c : cases) {
     try {
