@@ -131,18 +131,13 @@ TEST_F(AdsLoopTest, StopCancelsEveryRhythmAndALaterLoopStartsAfresh) {
 }
 
 TEST_F(AdsLoopTest, ARunningLoopFollowsTheFlagOfEachNewAnswer) {
-  std::atomic<bool> release{false};
-  server.server.Get("/held", [&](const httplib::Request&, httplib::Response& res) {
-    for (int i = 0; i < 5000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    res.set_content(R"({"requtovonta": 3})", "application/json");
-  });
   StartLooping();
   SetState("flagRequestAddress", server.Url("/held"));
   Call("TapConsent", 1);
   scenario->Seconds(15.1f);  // the new answer is still unread: flag 0
   EXPECT_EQ(Count("РЕКЛАМА = 2") + Count("РЕКЛАМА = 3"), 0);
   EXPECT_EQ(counter(), 1);
-  release = true;
+  releaseHeld = true;
   AwaitAnswers();
   EXPECT_EQ(State("toPrmReqst"), 3);
   scenario->Seconds(15.0f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +50,21 @@ class AdsFixture : public ::testing::Test {
       res.status = answerStatus;
       res.set_content(answerBody, answerType);
     });
+    // Promises 100 bytes, sends 12 and drops the connection.
+    server.server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+        return offset == 0 && sink.write(R"({"requtovont)", 12);
+      });
+    });
+    // Answers 3 only once the test lets it (or after 5 s).
+    server.server.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+      for (int i = 0; i < 5000 && !releaseHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      res.set_content(R"({"requtovonta": 3})", "application/json");
+    });
+    server.server.Get("/fast", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"requtovonta": 5})", "application/json");
+    });
+    // Every route is in place before the server's threads read them.
     server.Start();
   }
 
@@ -123,6 +140,7 @@ class AdsFixture : public ::testing::Test {
   RecordingInterstitialSdk interstitial;
   RecordingVideoAdSdk video;
   LoopbackServer server;
+  std::atomic<bool> releaseHeld{false};
   std::mutex answerMutex;
   std::string answerBody = R"({"requtovonta": 2})";
   int answerStatus = 200;

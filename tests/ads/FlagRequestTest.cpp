@@ -13,12 +13,6 @@ class AdsFlagRequestTest : public AdsFixture {
   void SetUp() override {
     AdsFixture::SetUp();
     store.SetInt("isShowedGdprPanelInt", 1);
-    // Promises 100 bytes, sends 12 and drops the connection.
-    server.server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(100, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
-        return offset == 0 && sink.write(R"({"requtovont)", 12);
-      });
-    });
   }
 
   // The fixed texts of the request and the start of any error line, in order.
@@ -95,14 +89,8 @@ TEST_F(AdsFlagRequestTest, TheLoopStartsOnceFifteenSecondsAfterTheAnswer) {
 }
 
 TEST_F(AdsFlagRequestTest, TheLaterOfTwoOverlappingAnswersWins) {
-  server.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    res.set_content(R"({"requtovonta": 3})", "application/json");
-  });
-  server.server.Get("/fast", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(R"({"requtovonta": 5})", "application/json");
-  });
-  Start(server.Url("/slow"));
+  // The first request's answer is held back until the second one's has been read.
+  Start(server.Url("/held"));
   SetState("flagRequestAddress", server.Url("/fast"));
   Call("TapConsent", 1);
   // Frames as the game runs them, each reading whatever has arrived by then.
@@ -114,6 +102,7 @@ TEST_F(AdsFlagRequestTest, TheLaterOfTwoOverlappingAnswersWins) {
   };
   runUntil([&] { return State("toPrmReqst") == 5; });
   EXPECT_EQ(State("toPrmReqst"), 5);
+  releaseHeld = true;
   runUntil([&] { return Count("USPEH!") == 2; });
   EXPECT_EQ(State("toPrmReqst"), 3);
   EXPECT_FALSE(ads().IsInvoking("VideoSendOut"));

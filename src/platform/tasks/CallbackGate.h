@@ -36,10 +36,11 @@ class CallbackGate {
   }
   // Main thread. No callback made so far runs again.
   void Close() {
-    if (!opening_) return;
-    std::lock_guard lock(opening_->mutex);
-    opening_->owner = nullptr;
-    opening_.reset();
+    // Held here until the lock is released: the gate's may be the last reference.
+    const std::shared_ptr<Opening> closing = std::move(opening_);
+    if (!closing) return;
+    std::lock_guard lock(closing->mutex);
+    closing->owner = nullptr;
   }
 
   // Runs fn on the calling thread, while this opening lasts. fn must touch only state that is
