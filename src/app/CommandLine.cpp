@@ -43,8 +43,11 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   CommandLine c;
+  // What a recording fixes for its replay; given beside --replay, it would be ignored.
+  std::string setUpOption;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--scene" || a == "--seed" || a == "--touch" || a == "--input") setUpOption = a;
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw std::invalid_argument(a + " expects a value");
       return args[++i];
@@ -69,6 +72,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       if (!(*c.seconds >= 0.0f)) throw std::invalid_argument("--seconds expects a non-negative number");
     } else if (a == "--input") {
       c.inputFile = value();
+    } else if (a == "--record") {
+      c.recordFile = value();
+    } else if (a == "--replay") {
+      c.replayFile = value();
     } else if (a == "--trace") {
       c.traceFile = value();
     } else if (a == "--watch") {
@@ -102,6 +109,13 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   if (!c.screenshotFile.empty() && c.headless) {
     throw std::invalid_argument("--screenshot renders, so it cannot be combined with --headless");
   }
+  if (!c.recordFile.empty() && !c.replayFile.empty()) throw std::invalid_argument("--record and --replay exclude each other");
+  if (!c.recordFile.empty() && !c.inputFile.empty()) {
+    throw std::invalid_argument("--record records the devices; a scripted run (--input) repeats without it");
+  }
+  if (!c.replayFile.empty() && !setUpOption.empty()) {
+    throw std::invalid_argument("--replay takes the scene, seed, touch setting and input from the recording, not " + setUpOption);
+  }
   return c;
 }
 
@@ -112,6 +126,8 @@ std::string CommandLine::Usage() {
          "  --frame-dt S             headless frame length (default 1/60)\n"
          "  --seconds S              stop after S seconds of game time\n"
          "  --input FILE             scripted input (JSON events over time)\n"
+         "  --record FILE            write every input event and frame length of the run to FILE\n"
+         "  --replay FILE            play a recorded run again with its frame lengths and seed\n"
          "  --trace FILE             CSV with one row per physics step\n"
          "  --watch W[,W...]         trace columns: PATH:position.x|rotation.w|velocity.y|active|Type.field\n"
          "  --log FILE               write the debug log to FILE\n"

@@ -13,6 +13,8 @@ struct CommandLine {
   float frameDt = 1.0f / 60.0f;
   std::optional<float> seconds;
   std::string inputFile;
+  std::string recordFile;
+  std::string replayFile;
   std::string traceFile;
   std::vector<std::string> watches;
   std::string logFile;

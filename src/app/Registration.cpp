@@ -15,15 +15,25 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/ui/UiTypes.h"
-#include "sample/Blinker.h"
-#include "sample/DebugMarkers.h"
-#include "sample/Hopper.h"
-#include "sample/SceneLoadButton.h"
 #include "ragdoll/CameraController.h"
 #include "ragdoll/FeetContact.h"
 #include "ragdoll/HandContact.h"
 #include "ragdoll/ImpactContact.h"
 #include "ragdoll/WobController.h"
+#include "sample/Blinker.h"
+#include "sample/CameraSwitch.h"
+#include "sample/ControlsHint.h"
+#include "sample/DebugMarkers.h"
+#include "sample/Door.h"
+#include "sample/FrameCounter.h"
+#include "sample/Hopper.h"
+#include "sample/LevelReset.h"
+#include "sample/MovingPlatform.h"
+#include "sample/OverviewCamera.h"
+#include "sample/PauseMenu.h"
+#include "sample/PressurePlate.h"
+#include "sample/SceneLoadButton.h"
+#include "sample/SlowMotionButton.h"
 #include "sample/Spinner.h"
 
 namespace tumble {
@@ -53,9 +63,19 @@ void RegisterAllTypes() {
   r.Register<LanguageLabel>("LanguageLabel");
 
   r.Register<Blinker>("Blinker");
+  r.Register<CameraSwitch>("CameraSwitch");
+  r.Register<ControlsHint>("ControlsHint");
   r.Register<DebugMarkers>("DebugMarkers");
+  r.Register<Door>("Door");
+  r.Register<FrameCounter>("FrameCounter");
   r.Register<Hopper>("Hopper");
+  r.Register<LevelReset>("LevelReset");
+  r.Register<MovingPlatform>("MovingPlatform");
+  r.Register<OverviewCamera>("OverviewCamera");
+  r.Register<PauseMenu>("PauseMenu");
+  r.Register<PressurePlate>("PressurePlate");
   r.Register<SceneLoadButton>("SceneLoadButton");
+  r.Register<SlowMotionButton>("SlowMotionButton");
   r.Register<Spinner>("Spinner");
 }
 

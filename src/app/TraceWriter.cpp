@@ -11,9 +11,18 @@ namespace tumble {
 
 namespace {
 
+// Nine significant digits tell every float apart, so two traces that match print for
+// print come from runs that matched bit for bit.
 std::string Number(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+// The time column is a label for the row: six digits keep 2 from printing as 1.99999996.
+std::string Seconds(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", t);
   return buf;
 }
 
@@ -101,7 +110,7 @@ TraceWriter::TraceWriter(const std::string& file, const std::vector<std::string>
 }
 
 void TraceWriter::WriteRow(double t, long step) {
-  out_ << Number(t) << ',' << step;
+  out_ << Seconds(t) << ',' << step;
   for (const auto& column : columns_) out_ << ',' << column();
   out_ << '\n';
 }

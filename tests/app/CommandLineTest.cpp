@@ -40,6 +40,10 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
       {{"--flag-address"}, "--flag-address expects a value"},
       {{"--flag-address", "file:///etc/passwd"}, "--flag-address expects an http:// or https:// address"},
       {{"--flag-address", "127.0.0.1:8765/flag"}, "--flag-address expects an http:// or https:// address"},
+      {{"--record", "r.json", "--replay", "r.json"}, "--record and --replay exclude each other"},
+      {{"--record", "r.json", "--input", "i.json"}, "a scripted run (--input) repeats without it"},
+      {{"--replay", "r.json", "--seed", "7"}, "from the recording, not --seed"},
+      {{"--scene", "arena", "--replay", "r.json"}, "from the recording, not --scene"},
   };
   for (const Case& c : cases) {
     try {

@@ -80,6 +80,7 @@ TEST_F(AppHeadlessRunTest, BadScenesAndWatchesFailBeforeRunningWithOneClearLine)
       {"--scene no_such_scene", "no_such_scene.json: cannot open the file"},
       {"--scene sample --trace " + Path("t.csv") + " --watch Nobody:position.y", "no object at path 'Nobody'"},
       {"--scene sample --trace " + Path("t.csv") + " --watch Hopper:Hopper.nothing", "Hopper has no field 'nothing'"},
+      {"--replay " + Path("missing.json"), "--replay: " + Path("missing.json") + ": cannot open the file"},
   };
   for (const Case& c : cases) {
     const RunResult r = RunTumble("--headless --seconds 1 --data-dir " + Path("data") + " " + c.args);
@@ -87,6 +88,29 @@ TEST_F(AppHeadlessRunTest, BadScenesAndWatchesFailBeforeRunningWithOneClearLine)
     EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.args << "\n" << r.output;
     EXPECT_EQ(r.output.find("ran "), std::string::npos) << "must not run: " << r.output;
   }
+}
+
+TEST_F(AppHeadlessRunTest, ARecordedRunReplaysIntoTheSameTraceAndAnUnwritableRecordingStopsTheStart) {
+  const std::string watch = " --watch Hopper:position.y,Hopper:Hopper.flips";
+  const RunResult recorded = RunTumble("--headless --scene sample --seconds 1.5 --data-dir " + Path("data") + " --record " +
+                                       Path("r.json") + " --trace " + Path("a.csv") + watch);
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+  const RunResult replayed =
+      RunTumble("--headless --data-dir " + Path("data") + " --replay " + Path("r.json") + " --trace " + Path("b.csv") + watch);
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+  EXPECT_NE(replayed.output.find("scene 'sample' ran 1.50 s replayed headless: 90 frames"), std::string::npos)
+      << replayed.output;
+  std::stringstream a, b;
+  a << std::ifstream(Path("a.csv")).rdbuf();
+  b << std::ifstream(Path("b.csv")).rdbuf();
+  EXPECT_GT(a.str().size(), 1000u);
+  EXPECT_EQ(a.str(), b.str());
+
+  const RunResult unwritable =
+      RunTumble("--headless --scene sample --seconds 0.5 --data-dir " + Path("data") + " --record " + Path("no/such/r.json"));
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_NE(unwritable.output.find("--record: cannot write"), std::string::npos) << unwritable.output;
+  EXPECT_EQ(unwritable.output.find("ran "), std::string::npos) << "must not run: " << unwritable.output;
 }
 
 TEST_F(AppHeadlessRunTest, TheLogFileHoldsTheRunsLogTexts) {

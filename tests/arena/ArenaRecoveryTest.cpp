@@ -15,10 +15,10 @@ Vector3 At(Scenario& s, const std::string& path) { return s.Object(path).transfo
 
 TEST(ArenaRecoveryTest, ACharacterWalkedOffTheEdgeComesBackAtTheResetPointWithItsVelocity) {
   Scenario s("arena");
-  // Near the right edge of the floor; walking right takes it over.
-  s.Object("Player").transform().SetPosition({10.0f, 0.0f, 0.0f});
+  // Near the open stretch of the west edge; walking left takes it over.
+  s.Object("Player").transform().SetPosition({-40.0f, 0.0f, 5.0f});
   s.Seconds(1.0f);
-  s.SetAxis("Horizontal", 1.0f);
+  s.SetAxis("Horizontal", -1.0f);
   ASSERT_TRUE(s.RunUntil(6.0f, [&] { return At(s, "Player/Root").y < -2.0f; }));
   s.SetAxis("Horizontal", 0.0f);
 
@@ -45,7 +45,7 @@ TEST(ArenaRecoveryTest, ACharacterWalkedOffTheEdgeComesBackAtTheResetPointWithIt
   s.runner().afterFixedStep = nullptr;
 
   // Back near the reset point, still moving down as it was when it fell in.
-  EXPECT_NEAR(At(s, "Player").x, 0.0f, 3.0f);
+  EXPECT_NEAR((At(s, "Player") - At(s, "PlayerReset")).magnitude(), 0.0f, 3.0f);
   EXPECT_LT(velocityAfter.y, -5.0f);
   EXPECT_NEAR(velocityAfter.y, velocityBefore.y, 6.0f);
   // The camera moved with it: the offset to the root is what it was in the step before.
@@ -57,8 +57,8 @@ TEST(ArenaRecoveryTest, ACharacterWalkedOffTheEdgeComesBackAtTheResetPointWithIt
 
 TEST(ArenaRecoveryTest, APropThatFallsOffComesBackAtItsResetPoint) {
   Scenario s("arena");
-  s.Object("Ball").transform().SetPosition({20.0f, 1.0f, 0.0f});
-  ASSERT_TRUE(s.RunUntil(5.0f, [&] { return At(s, "Ball").y < -8.0f; }));
+  s.Object("Ball").transform().SetPosition({60.0f, 1.0f, 0.0f});
+  ASSERT_TRUE(s.RunUntil(5.0f, [&] { return At(s, "Ball").y < -3.0f; }));
   const Vector3 reset = At(s, "PropReset");
   ASSERT_TRUE(s.RunUntil(3.0f, [&] { return (At(s, "Ball") - reset).magnitude() < 1.0f; }));
   // It keeps falling from there with the speed it had.
@@ -71,7 +71,7 @@ TEST(ArenaRecoveryTest, AVolumeWithoutACharacterSaysSoAndDoesNothing) {
   s.SetField("OutOfBounds Player", "PlayerOutOfBounds", "Wob_Player", "Npc1/Root");  // no controller there
   Debug::ClearCapture();
   const Vector3 before = At(s, "Player");
-  s.Object("Player").transform().SetPosition({30.0f, 0.0f, 0.0f});
+  s.Object("Player").transform().SetPosition({60.0f, 0.0f, 0.0f});
   ASSERT_TRUE(s.RunUntil(6.0f, [&] { return At(s, "Player/Root").y < -16.0f; }));
   EXPECT_TRUE(Debug::Contains("has no WobController"));
   EXPECT_NE(volume.GetComponent<PlayerOutOfBounds>(), nullptr);
@@ -81,7 +81,7 @@ TEST(ArenaRecoveryTest, AVolumeWithoutACharacterSaysSoAndDoesNothing) {
 TEST(ArenaRecoveryTest, TheFollowCameraOrbitsWithTheLookAxesWithinItsPitchLimits) {
   Scenario s("arena");
   s.Frames(2);
-  EXPECT_FLOAT_EQ(s.Field("Main Camera", "CameraController", "currentY").get<float>(), -10.0f);
+  EXPECT_FLOAT_EQ(s.Field("Main Camera", "CameraController", "currentY").get<float>(), -18.0f);
   s.SetAxis("Mouse X", 1.0f);
   s.Seconds(0.5f);
   s.SetAxis("Mouse X", 0.0f);
@@ -91,13 +91,13 @@ TEST(ArenaRecoveryTest, TheFollowCameraOrbitsWithTheLookAxesWithinItsPitchLimits
   const Vector3 toCamera = At(s, "Main Camera") - At(s, "Player/Root");
   // Yawed to the right of the player: the camera swung round towards -x.
   EXPECT_LT(toCamera.x, -1.0f);
-  EXPECT_NEAR(toCamera.magnitude(), 7.0f, 1.5f);
+  EXPECT_NEAR(toCamera.magnitude(), 8.0f, 1.5f);
 
   for (float look : {5.0f, -5.0f}) {
     s.SetAxis("Mouse Y", look);
     s.Seconds(0.5f);
     const float pitch = s.Field("Main Camera", "CameraController", "currentY").get<float>();
-    EXPECT_FLOAT_EQ(pitch, look > 0 ? -10.0f : -45.0f);
+    EXPECT_FLOAT_EQ(pitch, look > 0 ? -18.0f : -50.0f);
   }
   // The camera looks at the root.
   const Vector3 forward = s.Object("Main Camera").transform().forward();

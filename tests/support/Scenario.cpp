@@ -38,7 +38,7 @@ Scenario::Scenario(const std::string& sceneName, float frameDt, const std::vecto
   Input::LoadMap(assets + "/input.json");
   loader_ = std::make_unique<SceneLoader>(assets);
   for (const FieldOverride& o : overrides) loader_->OverrideField(o.type, o.field, o.value);
-  runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName));
+  runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName), sceneName);
   runner_->SetLoader([this](const std::string& name) { return loader_->Load(name); });
 }
 

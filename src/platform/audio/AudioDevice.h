@@ -28,8 +28,9 @@ class AudioDevice {
   // The silent device until something else is used.
   static AudioDevice& Current();
   // For windowed runs: the SDL mixer, or the silent device with one warning when no
-  // output can be opened.
-  static void UseMixerOrSilent();
+  // output can be opened. gameClock: voices last their clips' length in game time
+  // (GameClockAudioDevice), for runs that are recorded or replayed.
+  static void UseMixerOrSilent(bool gameClock = false);
 
  protected:
   // Unique across all devices, so a stale id never matches another device's voice.

@@ -17,15 +17,19 @@ class SceneRunner {
   // Makes a scene by name or path; throws std::runtime_error with a clear message.
   using SceneLoader = std::function<std::unique_ptr<Scene>(const std::string& nameOrPath)>;
 
-  explicit SceneRunner(std::unique_ptr<Scene> scene);
+  // source: the name or path the scene was loaded from, for ReloadScene.
+  explicit SceneRunner(std::unique_ptr<Scene> scene, std::string source = {});
 
   Scene& scene() { return *scene_; }
   void SetLoader(SceneLoader loader) { loader_ = std::move(loader); }
   // Switches at the end of the current frame; objects kept with DontDestroyOnLoad move over.
-  void LoadScene(const std::string& nameOrPath) { pendingScene_ = nameOrPath; }
+  void LoadScene(const std::string& nameOrPath);
+  // Loads the current scene afresh from its file, at the end of the frame.
+  void ReloadScene();
 
-  // Runs one frame of length deltaTime; returns the number of physics steps taken.
-  int Frame(float deltaTime);
+  // Runs one frame that lasted unscaledDeltaTime of real time (game time advances by that
+  // times Time::timeScale); returns the number of physics steps taken.
+  int Frame(float unscaledDeltaTime);
   void FixedStep();
 
   static SceneRunner* current() { return current_; }
@@ -38,6 +42,7 @@ class SceneRunner {
 
   std::unique_ptr<Scene> scene_;
   SceneLoader loader_;
+  std::string source_;
   std::string pendingScene_;
   double accumulator_ = 0.0;
   static inline SceneRunner* current_ = nullptr;

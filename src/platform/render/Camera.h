@@ -17,6 +17,9 @@ class Camera : public Component {
   float nearClipPlane = 0.1f;
   float farClipPlane = 500.0f;
   Color backgroundColor{0.55f, 0.72f, 0.90f, 1.0f};
+  // Distance fog into the background colour, in metres; off while fogEnd <= fogStart.
+  float fogStart = 0.0f;
+  float fogEnd = 0.0f;
 
   static Camera* main();
   static const std::vector<Camera*>& allCameras();
