@@ -187,7 +187,15 @@ int Game::StepFrame(float deltaTime) {
   if (script_) script_->Apply(Time::unscaledTime + deltaTime);
   Input::Update(deltaTime);
   // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
-  HttpClient::Instance().Poll();
+  // A headless run, whose frames take far less than their game time, waits for the ones in
+  // flight instead: an answer then comes a frame after its request at every run, not after
+  // however many frames the network happened to take.
+  if (options_.headless) {
+    HttpClient& http = HttpClient::Instance();
+    http.PollUntilIdle(http.timeoutSeconds() + 1.0);
+  } else {
+    HttpClient::Instance().Poll();
+  }
   runner_->scene().System<UISystem>().ProcessPointers();
   const int steps = runner_->Frame(deltaTime);
   if (DebugDraw::enabled) runner_->scene().RunDrawGizmos();
