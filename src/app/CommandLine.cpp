@@ -11,6 +11,9 @@ namespace tumble {
 
 namespace {
 
+constexpr float kMinFrameDt = 1e-4f;
+constexpr float kMaxSeconds = 1e6f;
+
 float ParseFloat(const std::string& option, const std::string& text) {
   float v = 0.0f;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -66,10 +69,15 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.scene = value();
     } else if (a == "--frame-dt") {
       c.frameDt = ParseFloat(a, value());
-      if (!(c.frameDt > 0.0f && c.frameDt <= 1.0f)) throw std::invalid_argument("--frame-dt expects 0 < seconds <= 1");
+      if (!(c.frameDt >= kMinFrameDt && c.frameDt <= 1.0f)) {
+        throw std::invalid_argument("--frame-dt expects 0.0001 <= seconds <= 1");
+      }
     } else if (a == "--seconds") {
       c.seconds = ParseFloat(a, value());
-      if (!(*c.seconds >= 0.0f)) throw std::invalid_argument("--seconds expects a non-negative number");
+      // Infinity would run no frame at all, and the frame count must fit a long.
+      if (!(*c.seconds >= 0.0f && *c.seconds <= kMaxSeconds)) {
+        throw std::invalid_argument("--seconds expects a number from 0 to 1000000");
+      }
     } else if (a == "--input") {
       c.inputFile = value();
     } else if (a == "--record") {

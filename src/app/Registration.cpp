@@ -35,6 +35,9 @@
 #include "sample/SceneLoadButton.h"
 #include "sample/SlowMotionButton.h"
 #include "sample/Spinner.h"
+#include "video/PregressBarAlphaControl.h"
+#include "video/VideoPlayerControl.h"
+#include "video/VideoProgressBar.h"
 
 namespace tumble {
 
@@ -61,6 +64,9 @@ void RegisterAllTypes() {
   r.Register<ObjectOutOfBound>("ObjectOutOfBound");
   r.Register<VontaAds>("VontaAds");
   r.Register<LanguageLabel>("LanguageLabel");
+  r.Register<VideoPlayerControl>("VideoPlayerControl");
+  r.Register<VideoProgressBar>("VideoProgressBar");
+  r.Register<PregressBarAlphaControl>("PregressBarAlphaControl");
 
   r.Register<Blinker>("Blinker");
   r.Register<CameraSwitch>("CameraSwitch");

@@ -22,7 +22,7 @@
 #include "platform/system/RecordingUrlOpener.h"
 #include "platform/system/SystemClock.h"
 #include "platform/tasks/MainThreadQueue.h"
-#include "support/LoopbackServer.h"
+#include "support/Loopback.h"
 #include "support/Scenario.h"
 
 namespace tumble::test {

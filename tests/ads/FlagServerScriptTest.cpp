@@ -11,7 +11,7 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
-#include "support/LoopbackServer.h"
+#include "support/Loopback.h"
 
 namespace tumble::test {
 namespace {

@@ -78,6 +78,32 @@ TEST(ArenaRecoveryTest, AVolumeWithoutACharacterSaysSoAndDoesNothing) {
   EXPECT_LT(At(s, "Player/Root").y, before.y - 10.0f);
 }
 
+// A reset that stopped at the missing reference used to leave the character kinematic,
+// frozen in the air, and the volume latched so it never worked again.
+TEST(ArenaRecoveryTest, AVolumeMissingAReferenceChangesNothingAndKeepsWorking) {
+  for (const char* field : {"resetPoint", "Wob_Root"}) {
+    SCOPED_TRACE(field);
+    Scenario s("arena");
+    s.SetField("OutOfBounds Player", "PlayerOutOfBounds", field, nullptr);
+    Debug::ClearCapture();
+    s.Object("Player").transform().SetPosition({60.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(s.RunUntil(6.0f, [&] { return Debug::Contains(std::string(field) + " is not set or is gone"); }));
+    EXPECT_FALSE(s.Field("OutOfBounds Player", "PlayerOutOfBounds", "checkedTrigger").get<bool>());
+    for (Rigidbody* body : s.Object("Player").GetComponentsInChildren<Rigidbody>()) {
+      EXPECT_FALSE(body->isKinematic) << body->gameObject().name;
+    }
+    // Still simulated: it keeps falling.
+    const float y = At(s, "Player/Root").y;
+    s.Seconds(0.5f);
+    EXPECT_LT(At(s, "Player/Root").y, y - 1.0f);
+
+    // Once the reference is back, the same volume resets the character.
+    s.SetField("OutOfBounds Player", "PlayerOutOfBounds", field, std::string(field) == "Wob_Root" ? "Player/Root" : "PlayerReset");
+    s.Object("Player/Root").transform().SetLocalPosition(Vector3::Zero());
+    EXPECT_TRUE(s.RunUntil(6.0f, [&] { return (At(s, "Player") - At(s, "PlayerReset")).magnitude() < 3.0f; }));
+  }
+}
+
 TEST(ArenaRecoveryTest, TheFollowCameraOrbitsWithTheLookAxesWithinItsPitchLimits) {
   Scenario s("arena");
   s.Frames(2);

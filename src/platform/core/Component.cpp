@@ -25,6 +25,11 @@ void Component::SetEnabled(bool value) {
   scene().NotifyEnabled(*this);
 }
 
+bool Component::isEnabledInHierarchy() const {
+  return gameObject_ != nullptr && enabled_ && !destroyPending_ && gameObject_->activeInHierarchy() &&
+         !gameObject_->destroyPending();
+}
+
 bool Component::isActiveAndEnabled() const {
   return enabled_ && awoken_ && !destroyPending_ && gameObject_->activeInHierarchy() && !gameObject_->destroyPending();
 }

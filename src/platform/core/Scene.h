@@ -26,6 +26,10 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   const std::string& name() const { return name_; }
+  // The assets folder the scene was loaded from, where its relative addresses point (a
+  // video player's file); empty for a scene built in code until it is set.
+  const std::string& assetRoot() const { return assetRoot_; }
+  void SetAssetRoot(std::string folder) { assetRoot_ = std::move(folder); }
 
   GameObject& CreateGameObject(const std::string& objectName, Transform* parent = nullptr);
   void Destroy(GameObject& object);
@@ -107,6 +111,7 @@ class Scene {
   void CollectLive(std::vector<Component*>& out) const;
 
   std::string name_;
+  std::string assetRoot_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
   std::vector<GameObject*> pendingObjectDestroys_;

@@ -57,6 +57,10 @@ class Collider : public Component {
   virtual std::array<float, 4> ShapeParameters() const = 0;
   virtual void DrawShape(const Color& color) const = 0;
 
+  // Sizes, radii and heights in metres: Bullet loses all precision on shapes far larger
+  // than the world they sit in.
+  static constexpr FieldRange kExtentRange{0.0f, 1e4f};
+
   template <class T>
   static void ReflectCommon(TypeBuilder<T>& t) {
     t.template Field<bool>("isTrigger", &T::isTrigger)

@@ -21,9 +21,20 @@ namespace tumble {
 namespace {
 
 constexpr float kMinMass = 1e-7f;
+// Beyond this, contacts with ordinary bodies lose every digit of the lighter one.
+constexpr float kMaxMass = 1e9f;
 // Differences below these are rounding in the transform hierarchy, not a teleport.
 constexpr float kTeleportDistance = 1e-4f;
 constexpr float kTeleportDot = 1.0f - 1e-6f;
+
+// One sum for the lot: NaN and infinity survive addition, so one test covers eighteen numbers.
+bool IsFinite(const btTransform& pose, const btVector3& velocity, const btVector3& angularVelocity) {
+  const btMatrix3x3& b = pose.getBasis();
+  const btVector3 sum = pose.getOrigin() + b[0] + b[1] + b[2] + velocity + angularVelocity;
+  return std::isfinite(sum.x() + sum.y() + sum.z());
+}
+
+bool IsFinite(const Vector3& p, const Quaternion& r) { return std::isfinite(p.x + p.y + p.z + r.x + r.y + r.z + r.w); }
 
 // Velocity scales by max(0, 1 − drag·h) per step; Bullet scales it by (1 − d)^h.
 btScalar BulletDamping(float drag, float h) {
@@ -58,7 +69,7 @@ void Rigidbody::Accumulated::Add(const Vector3& v, ForceMode mode) {
 }
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
-  t.Field("mass", &Rigidbody::mass)
+  t.Field("mass", &Rigidbody::mass, FieldRange{kMinMass, kMaxMass})
       .Field("drag", &Rigidbody::drag)
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity)
@@ -354,6 +365,11 @@ void Rigidbody::ApplyTunables(float h, bool force) {
 }
 
 void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity) {
+  // The body stays where it is; the write-back then puts the transform right too.
+  if (!IsFinite(objectPosition, objectRotation)) {
+    LogNonFinite("its object was moved to a non-finite pose");
+    return;
+  }
   const Quaternion r = Quaternion::Normalize(objectRotation);
   const btTransform pose = ToBullet(objectPosition + r * centerOfMass_, r);
   body_->setWorldTransform(pose);
@@ -431,7 +447,10 @@ void Rigidbody::PrepareStep(float h) {
   if (movedThisStep_) {
     const Vector3 to = hasMovePosition_ ? movePosition_ : position();
     const Quaternion turn = hasMoveRotation_ ? moveRotation_ : rotation();
-    if (appliedKinematic_) {
+    if (!IsFinite(to, turn)) {
+      LogNonFinite("MovePosition or MoveRotation was given a non-finite pose");
+      movedThisStep_ = false;
+    } else if (appliedKinematic_) {
       // It moves there during the step; WriteBack puts it at the target.
       kinematicTargetCenter_ = to + turn * centerOfMass_;
       kinematicTargetRotation_ = turn;
@@ -450,6 +469,13 @@ void Rigidbody::PrepareStep(float h) {
   }
 
   ApplyAccumulated(h);
+  // Caught before the step, a NaN velocity never reaches the bodies this one touches.
+  const btVector3 speeds = body_->getLinearVelocity() + body_->getAngularVelocity();
+  if (!std::isfinite(speeds.x() + speeds.y() + speeds.z())) {
+    LogNonFinite("it was given a non-finite velocity or force");
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+  }
 }
 
 void Rigidbody::ApplyAccumulated(float h) {
@@ -477,6 +503,9 @@ void Rigidbody::WriteBack() {
     body_->setInterpolationWorldTransform(target);
     world_->bulletWorld().updateSingleAabb(body_.get());
   }
+  if (!IsFinite(body_->getWorldTransform(), body_->getLinearVelocity(), body_->getAngularVelocity())) {
+    RestoreLastFinitePose();
+  }
   const btTransform& pose = body_->getWorldTransform();
   const Quaternion r = RotationOf(pose.getBasis());
   const Vector3 p = FromBullet(pose.getOrigin() - pose.getBasis() * ToBullet(centerOfMass_));
@@ -493,6 +522,28 @@ void Rigidbody::WriteBack() {
   writtenVersion_ = t.version();
   writtenPosition_ = p;
   writtenRotation_ = r;
+}
+
+void Rigidbody::RestoreLastFinitePose() {
+  LogNonFinite("it turned non-finite in the physics step");
+  // writtenPosition_ and writtenRotation_ only ever hold finite values: the last write-back
+  // or teleport.
+  const btTransform pose = ToBullet(writtenPosition_ + writtenRotation_ * centerOfMass_, writtenRotation_);
+  body_->setWorldTransform(pose);
+  body_->setInterpolationWorldTransform(pose);
+  body_->setLinearVelocity(btVector3(0, 0, 0));
+  body_->setAngularVelocity(btVector3(0, 0, 0));
+  body_->clearForces();
+  // Bullet takes a body with an absurd bounding box out of the simulation.
+  body_->forceActivationState(DISABLE_DEACTIVATION);
+  world_->bulletWorld().updateSingleAabb(body_.get());
+}
+
+void Rigidbody::LogNonFinite(const char* what) {
+  if (nonFiniteLogged_) return;
+  nonFiniteLogged_ = true;
+  Debug::LogError("Rigidbody on '" + gameObject().Path() + "': " + what +
+                  "; put back to its last finite state, at rest (logged once per body)");
 }
 
 }  // namespace tumble

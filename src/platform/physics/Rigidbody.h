@@ -99,6 +99,11 @@ class Rigidbody : public Component {
   void PrefetchLinked() const;
   void ApplyAccumulated(float h);
   void Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity);
+  // A pose or velocity that is NaN or infinite (from game code: a NaN force, target or
+  // transform) is caught here rather than spread through contacts and joints: the body goes
+  // back to its last finite pose, at rest, and the first time says so in the log.
+  void RestoreLastFinitePose();
+  void LogNonFinite(const char* what);
   // The world frame of the object's parent. When nothing from the parent up is scaled
   // ("plain"), world and local poses differ by this frame alone, which saves walking the
   // hierarchy for every body twice a step; a parent body's frame is what it was last given.
@@ -152,6 +157,7 @@ class Rigidbody : public Component {
   Vector3 unitInertia_{1, 1, 1};      // principal inertia for 1 kg
   bool placed_ = false;               // by the world's sort, which puts parents before children
   bool massWarned_ = false;
+  bool nonFiniteLogged_ = false;
   Vector3 initialVelocity_;
   Vector3 initialAngularVelocity_;
   Accumulated linear_;

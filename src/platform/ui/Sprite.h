@@ -13,7 +13,8 @@ class LoadContext;
 
 // The picture an Image shows, stretched over its rectangle and tinted by its colour.
 // Scene data names an image file under assets/ ("textures/knob.png", one shared sprite
-// per file) or a shape made in code: "@circle" (a disc) or "@ring" (its outline). Shapes
+// per file) or a shape made in code: "@circle" (a disc), "@ring" (its outline), and the
+// media glyphs "@play" (a triangle pointing right) and "@pause" (two upright bars). Shapes
 // are white so the image colour decides theirs.
 class Sprite {
  public:
@@ -23,6 +24,8 @@ class Sprite {
 
   static std::shared_ptr<Sprite> Circle();
   static std::shared_ptr<Sprite> Ring();
+  static std::shared_ptr<Sprite> PlayGlyph();
+  static std::shared_ptr<Sprite> PauseGlyph();
 
   // Throws FieldError saying what was expected.
   static std::shared_ptr<Sprite> FromSceneData(const nlohmann::json& data, LoadContext& context);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,7 +16,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/tasks/Task.h"
 #include "platform/tasks/TaskScheduler.h"
-#include "support/LoopbackServer.h"
+#include "support/Loopback.h"
 
 namespace tumble {
 namespace {

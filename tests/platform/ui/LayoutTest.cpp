@@ -171,7 +171,7 @@ TEST_F(UILayout, AMalformedUIElementIsALoadErrorNamingFilePathAndWhatWasExpected
       {R"({"type": "RectTransform", "sizeDelta": "wide"})", "/sizeDelta", "expected a vector [x, y], got a string"},
       {R"({"type": "Image", "fillAmount": 1.7})", "/fillAmount", "expected a number from 0 to 1, got 1.7"},
       {R"({"type": "Image", "color": [1, 0]})", "/color", "expected a colour [r, g, b] or [r, g, b, a]"},
-      {R"({"type": "Image", "sprite": "@square"})", "/sprite", "expected the shape \"@circle\" or \"@ring\", got \"@square\""},
+      {R"({"type": "Image", "sprite": "@square"})", "/sprite", "expected the shape \"@circle\", \"@ring\", \"@play\" or \"@pause\", got \"@square\""},
       {R"({"type": "Image", "sprite": "textures/none.png"})", "/sprite", "cannot read the image textures/none.png"},
       {R"({"type": "Image", "sprite": "../secrets.png"})", "/sprite", "inside the assets folder"},
       {R"({"type": "Text", "alignment": "Centre"})", "/alignment", "expected one of \"UpperLeft\""},

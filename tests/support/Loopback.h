@@ -1,9 +1,8 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,10 +12,11 @@
 #include <string>
 #include <thread>
 
+// Network peers on the loopback interface for tests: a real HTTP server, a port nothing
+// listens on, and one that takes connections but never answers.
 namespace tumble::test {
 
-// A real HTTP server on a free loopback port, for the length of one test. Link the test
-// program with ${TUMBLE_HTTPLIB}.
+// A real HTTP server on a free loopback port, for the length of one test.
 class LoopbackServer {
  public:
   LoopbackServer() {
@@ -50,21 +50,48 @@ class LoopbackServer {
   std::thread thread;
 };
 
-// A loopback port nothing listens on: bound once to learn a free number, then closed.
-inline int ClosedPort() {
+namespace loopback_detail {
+
+// A loopback TCP socket bound to a free port; its number through `port`.
+inline int BoundSocket(int& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   socklen_t length = sizeof(address);
-  int port = 0;
+  port = 0;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     port = ntohs(address.sin_port);
   }
-  ::close(fd);
+  return fd;
+}
+
+}  // namespace loopback_detail
+
+// A loopback port nothing listens on: bound once to learn a free number, then closed.
+inline int ClosedPort() {
+  int port = 0;
+  ::close(loopback_detail::BoundSocket(port));
   return port;
 }
+
+// A loopback port that takes connections (the kernel completes them) and never sends a
+// byte: a server too slow to answer, for as long as the object lives.
+class SilentListener {
+ public:
+  SilentListener() : fd_(loopback_detail::BoundSocket(port_)) { ::listen(fd_, 8); }
+  ~SilentListener() { ::close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  int port() const { return port_; }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int port_ = 0;
+  int fd_;
+};
 
 }  // namespace tumble::test
