@@ -20,6 +20,8 @@ struct HouseAdCreative {
   std::string bodyRussian;
   Color background;
   Color accent;
+  // The clip a video advert plays, under the assets folder; empty for the others.
+  std::string clip;
 
   const std::string& Title(SystemLanguage language) const;
   const std::string& Body(SystemLanguage language) const;

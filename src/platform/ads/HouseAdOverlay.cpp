@@ -5,10 +5,12 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/reflect/OperationBinding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
@@ -89,13 +91,23 @@ void DrawMode(GameObject& art, const HouseAdCreative& c) {
   Fill(Box(art, "RunnerBody", centre, {-30, 64}, {30, 38}), Color::White());
 }
 
-// The still card of the trailer, with its playing bar.
+// The trailer: its clip over a still card, which shows until the clip's first picture
+// (and stays if the clip cannot be played), with the playing bar on top.
 Image& DrawVideo(GameObject& art, const HouseAdCreative& c) {
   const Vector2 centre{0.5f, 0.5f};
   Fill(Box(art, "Frame", centre, {0, 0}, kArtSize), {0.1f, 0.11f, 0.16f, 1.0f});
   Fill(Box(art, "Horizon", centre, {0, 50}, {kArtSize.x, 68}), {0.2f, 0.3f, 0.45f, 1.0f});
   Disc(Box(art, "PlayDisc", centre, {0, -10}, {110, 110}), WithAlpha(c.accent, 0.9f));
   Label(Box(art, "Play", centre, {6, -10}, {110, 110}), "\u25B6", 56, true, c.background);
+  if (!c.clip.empty()) {
+    GameObject& clip = Box(art, "Clip", centre, {0, 0}, kArtSize);
+    VideoPlayer* player = clip.AddComponent<VideoPlayer>();
+    player->url = c.clip;
+    RawImage* picture = clip.AddComponent<RawImage>();
+    picture->texture = player;
+    picture->raycastTarget = false;
+    player->Play();
+  }
   Fill(Box(art, "Track", {0.5f, 1.0f}, {0, -10}, {kArtSize.x - 24, 8}), {1, 1, 1, 0.25f});
   Image& bar = Fill(Box(art, "Playing", {0.5f, 1.0f}, {0, -10}, {kArtSize.x - 24, 8}), c.accent);
   bar.fillAmount = 0.0f;

@@ -11,7 +11,7 @@ struct HouseAdSettings {
   double loadDelaySeconds = 0.5;
   // Game seconds before an interstitial's close control appears.
   float closeDelaySeconds = 3.0f;
-  // Game seconds the video card plays before its close control appears.
+  // Game seconds the trailer plays before its close control appears (its clip's length).
   float videoSeconds = 5.0f;
   // Game seconds after a video closes before the next one is ready.
   float videoReloadSeconds = 20.0f;

@@ -34,8 +34,6 @@ void HouseVideoAdSdk::Show(const std::string& placement) {
   SceneRunner* runner = SceneRunner::current();
   if (runner == nullptr) return;
   const HouseAdSettings& settings = HouseAdSettings::Current();
-  // The trailer plays as a still card with its bar; the video screen's player can take
-  // over the card's frame once it plays bundled clips.
   HouseAdOverlay& overlay = HouseAdOverlay::Show(runner->scene(), HouseAdCreative::Trailer(), Application::systemLanguage());
   overlay.closeDelay = settings.videoSeconds;
   overlay.autoCloseAfter = settings.autoCloseAfterSeconds.value_or(-1.0f);

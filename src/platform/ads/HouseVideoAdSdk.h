@@ -8,7 +8,8 @@
 namespace tumble {
 
 // The video network bundled with the game: one placement, "video", whose advert is the
-// game's own trailer card (a HouseAdOverlay that plays for HouseAdSettings' videoSeconds).
+// game's own trailer (a HouseAdOverlay playing a bundled clip for HouseAdSettings'
+// videoSeconds).
 // It is ready at start, not while it shows, and again videoReloadSeconds of game time after
 // it closed. Main thread only.
 class HouseVideoAdSdk final : public VideoAdSdk {

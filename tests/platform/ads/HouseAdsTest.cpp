@@ -14,6 +14,7 @@
 #include "platform/ads/HouseInterstitialSdk.h"
 #include "platform/ads/HouseVideoAdSdk.h"
 #include "platform/core/Time.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/reflect/TypeInfo.h"
 #include "platform/system/Application.h"
 #include "platform/ui/ClickCounter.h"
@@ -202,12 +203,19 @@ TEST_F(AdsHouseSdkTest, VideoIsReadyExceptWhileItShowsAndReloads) {
 
   video().Show("video");
   ASSERT_NE(overlay(), nullptr);
-  EXPECT_EQ(scene().Find("House Ad/Card/Title")->GetComponent<Text>()->text, "Tumble: трейлер бегуна");
+  EXPECT_EQ(scene().Find("House Ad/Card/Title")->GetComponent<Text>()->text, "Tumble: трейлер");
   EXPECT_FALSE(video().IsReady("video"));
   video().Show("video");
   EXPECT_EQ(video().videosShown(), 1);
 
-  SecondsOfFrames(0.5f);
+  auto* clip = scene().Find("House Ad/Card/Art/Clip")->GetComponent<VideoPlayer>();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->url, "videos/rings.mp4");
+  SecondsOfFrames(0.2f);
+  ASSERT_TRUE(clip->WaitForWorker(5.0));
+  SecondsOfFrames(0.3f);
+  EXPECT_TRUE(clip->isPlaying()) << clip->error();
+  EXPECT_NE(clip->texture(), nullptr) << "the card shows the clip's picture";
   EXPECT_NEAR(scene().Find("House Ad/Card/Art/Playing")->GetComponent<Image>()->fillAmount, 0.5f, 0.05f);
   EXPECT_FALSE(scene().Find("House Ad/Card/Close")->activeSelf()) << "the trailer closes once played";
   SecondsOfFrames(0.55f);
