@@ -23,6 +23,7 @@ struct CommandLine {
   std::string dataDir;
   std::string language;
   std::string assetRoot;
+  std::string flagAddress;  // empty: the scene's own flagRequestAddress
   bool touch = false;
   bool debugDraw = false;
   bool inspector = false;

@@ -9,6 +9,7 @@
 
 #include "app/Registration.h"
 #include "app/TraceWriter.h"
+#include "platform/ads/HouseAdSettings.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneRunner.h"
@@ -39,6 +40,8 @@ namespace {
 // The front door: every mode of the game is reached from the menu.
 constexpr const char* kDefaultScene = "menu";
 constexpr float kDefaultHeadlessSeconds = 10.0f;
+// Nobody presses an advert's close control in a headless run.
+constexpr float kHeadlessAdCloseSeconds = 2.0f;
 
 }  // namespace
 
@@ -80,6 +83,9 @@ bool Game::Setup() {
   if (options_.headless) {
     urlRecorder_ = std::make_unique<RecordingUrlOpener>();
     Application::SetUrlOpener(urlRecorder_.get());
+    // Adverts load at once and close by themselves, in game time, so a run repeats.
+    HouseAdSettings::Current().loadDelaySeconds = 0.0;
+    HouseAdSettings::Current().autoCloseAfterSeconds = kHeadlessAdCloseSeconds;
   }
   const auto dataDir = DataFolder::Resolve(options_.dataDir.empty() ? std::nullopt
                                                                     : std::optional<std::filesystem::path>(options_.dataDir));
@@ -96,6 +102,7 @@ bool Game::Setup() {
       script_ = std::make_unique<InputScript>(InputScript::LoadFile(options_.inputFile, Input::System().map()));
     }
     loader_ = std::make_unique<SceneLoader>(assetRoot_);
+    if (!options_.flagAddress.empty()) loader_->OverrideField("VontaAds", "flagRequestAddress", options_.flagAddress);
     const std::string sceneName = options_.scene.empty() ? kDefaultScene : options_.scene;
     runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName), sceneName);
     if (!options_.recordFile.empty()) {
@@ -184,7 +191,15 @@ int Game::StepFrame(float deltaTime) {
   if (script_) script_->Apply(Time::unscaledTime + deltaTime);
   Input::Update(deltaTime);
   // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
-  HttpClient::Instance().Poll();
+  // A headless run, whose frames take far less than their game time, waits for the ones in
+  // flight instead: an answer then comes a frame after its request at every run, not after
+  // however many frames the network happened to take.
+  if (options_.headless) {
+    HttpClient& http = HttpClient::Instance();
+    http.PollUntilIdle(http.timeoutSeconds() + 1.0);
+  } else {
+    HttpClient::Instance().Poll();
+  }
   runner_->scene().System<UISystem>().ProcessPointers();
   const int steps = runner_->Frame(deltaTime);
   if (DebugDraw::enabled) runner_->scene().RunDrawGizmos();

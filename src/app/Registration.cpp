@@ -1,5 +1,7 @@
 #include "app/Registration.h"
 
+#include "ads/LanguageLabel.h"
+#include "ads/VontaAds.h"
 #include "arena/ObjectOutOfBound.h"
 #include "arena/PlayerOutOfBounds.h"
 #include "menu/GameManager.h"
@@ -10,6 +12,7 @@
 #include "menu/OnlineSearchText.h"
 #include "menu/RigidbodyInShop.h"
 #include "menu/ShopAction.h"
+#include "platform/ads/AdsTypes.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioTypes.h"
 #include "platform/media/MediaTypes.h"
@@ -67,6 +70,7 @@ void RegisterAllTypes() {
   r.Register<MeshRenderer>("MeshRenderer");
   r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
   RegisterUiTypes();
+  RegisterAdsTypes();
 
   r.Register<WobController>("WobController");
   r.Register<FeetContact>("FeetContact");
@@ -83,6 +87,8 @@ void RegisterAllTypes() {
   r.Register<OnlineSearchText>("OnlineSearchText");
   r.Register<PlayerOutOfBounds>("PlayerOutOfBounds");
   r.Register<ObjectOutOfBound>("ObjectOutOfBound");
+  r.Register<VontaAds>("VontaAds");
+  r.Register<LanguageLabel>("LanguageLabel");
   r.Register<VideoPlayerControl>("VideoPlayerControl");
   r.Register<VideoProgressBar>("VideoProgressBar");
   r.Register<PregressBarAlphaControl>("PregressBarAlphaControl");

@@ -158,4 +158,17 @@ TEST_F(AppHeadlessRunTest, TheLogFileHoldsTheRunsLogTexts) {
   EXPECT_NE(text.str().find("sample: blinker has toggled 2 times"), std::string::npos) << text.str();
 }
 
+TEST_F(AppHeadlessRunTest, TheFlagAddressOptionReachesTheAdsController) {
+  // A loopback port with nothing behind it: the request fails at once, naming the port.
+  const std::string address = "http://127.0.0.1:9/flag";
+  const RunResult r = RunTumble("--headless --scene ads_demo --seconds 0.5 --language ru --data-dir " + Path("data") +
+                                " --log " + Path("log.txt") + " --flag-address " + address);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::ifstream in(Path("log.txt"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("FAILED\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("127.0.0.1 port 9"), std::string::npos) << text.str();
+}
+
 }  // namespace

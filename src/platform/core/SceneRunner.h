@@ -10,8 +10,8 @@ namespace tumble {
 
 // Advances the current scene through the frame order: physics steps owed by the
 // accumulator (FixedUpdate → step tasks → simulate → contacts), then Update → due calls →
-// frame tasks → animation, then deferred destroys and any scene switch. Input comes
-// before a frame and rendering after it; the caller does both.
+// work posted from other threads → frame tasks → animation, then deferred destroys and
+// any scene switch. Input comes before a frame and rendering after it; the caller does both.
 class SceneRunner {
  public:
   // Makes a scene by name or path; throws std::runtime_error with a clear message.
