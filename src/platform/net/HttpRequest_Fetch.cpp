@@ -55,6 +55,8 @@ void HttpRequest::Finish(int result) {
   const bool kept = AppendBody(fetch->data, static_cast<std::size_t>(fetch->numBytes));
   emscripten_fetch_close(fetch);
   easy_ = nullptr;
+  // An answer of any status, whole and within the bound; status 0 is no answer at all.
+  answered_ = status != 0 && kept;
 
   if (status >= 200 && status < 300 && kept) {
     succeeded_ = true;
