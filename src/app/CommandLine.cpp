@@ -1,12 +1,11 @@
 #include "app/CommandLine.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
+#include "platform/core/FloatText.h"
 #include "platform/system/WebAddress.h"
 
 namespace tumble {
@@ -16,17 +15,10 @@ namespace {
 constexpr float kMinFrameDt = 1e-4f;
 constexpr float kMaxSeconds = 1e6f;
 
-// strtof rather than std::from_chars, which the web build's libc++ lacks for floats; the
-// checks keep from_chars' rules: no leading space or '+', no hexadecimal, all of the text.
 float ParseFloat(const std::string& option, const std::string& text) {
-  const bool plain = !text.empty() && text.find_first_of(" \t\n\v\f\r+xX") == std::string::npos;
-  char* end = nullptr;
-  errno = 0;
-  const float v = plain ? std::strtof(text.c_str(), &end) : 0.0f;
-  if (!plain || errno == ERANGE || end != text.c_str() + text.size()) {
-    throw std::invalid_argument(option + " expects a number, got '" + text + "'");
-  }
-  return v;
+  const std::optional<float> v = FloatText::ParseFloat(text);
+  if (!v) throw std::invalid_argument(option + " expects a number, got '" + text + "'");
+  return *v;
 }
 
 int ParseInt(const std::string& option, const std::string& text) {

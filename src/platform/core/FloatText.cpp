@@ -1,5 +1,6 @@
 #include "platform/core/FloatText.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,36 @@ std::string FloatText::Shortest(float v) {
   }
   if (negative) fixed = "-" + fixed;
   return fixed.size() <= text.size() ? fixed : text;
+}
+
+namespace {
+
+template <typename T, typename Parse>
+std::optional<T> ParseWhole(std::string_view text, Parse parse) {
+  // What strto* takes and from_chars does not: leading space, a leading '+', hexadecimal.
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  if (text.empty() || kSpace.find(text.front()) != std::string_view::npos || text.front() == '+' ||
+      text.find_first_of("xX") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string terminated(text);
+  char* end = nullptr;
+  errno = 0;
+  const T v = parse(terminated.c_str(), &end);
+  if (end != terminated.c_str() + terminated.size()) return std::nullopt;
+  // Out of range is an overflow or an underflow to zero; a subnormal result is a value.
+  if (errno == ERANGE && (v == 0 || std::isinf(v))) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<float> FloatText::ParseFloat(std::string_view text) {
+  return ParseWhole<float>(text, [](const char* s, char** end) { return std::strtof(s, end); });
+}
+
+std::optional<double> FloatText::ParseDouble(std::string_view text) {
+  return ParseWhole<double>(text, [](const char* s, char** end) { return std::strtod(s, end); });
 }
 
 }  // namespace tumble

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/core/FloatText.h"
@@ -33,6 +34,34 @@ TEST(CoreFloatTextTest, WritesWhatToCharsWritesForAFloat) {
     std::memcpy(&v, &bits, sizeof v);
     ASSERT_EQ(FloatText::Shortest(v), ToChars(v)) << bits;
     ASSERT_EQ(FloatText::Shortest(-v), ToChars(-v)) << bits;
+  }
+}
+
+template <typename T>
+std::optional<T> FromChars(const std::string& text) {
+  T v{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+TEST(CoreFloatTextTest, ReadsWhatFromCharsReadsAndRefusesWhatItRefuses) {
+  const std::string cases[] = {"0", "-0", "2", "-2.5", ".5", "5.", "1e3", "1e+3", "1E-3", "3.4028235e38", "1e39",
+                               "1e-40", "1e-50", "1e-320", "1e-400", "1e999", "inf", "-inf", "nan", "infinity", "", " 2", "2 ", "+2",
+                               "-", "e3", "0x10", "1e", "2s", "1,5", "--1", "0.1"};
+  for (const std::string& text : cases) {
+    const std::optional<float> f = FromChars<float>(text);
+    const std::optional<float> ours = FloatText::ParseFloat(text);
+    EXPECT_EQ(ours.has_value(), f.has_value()) << '"' << text << '"';
+    if (ours && f && !std::isnan(*f)) {
+      EXPECT_EQ(*ours, *f) << text;
+    }
+    const std::optional<double> d = FromChars<double>(text);
+    const std::optional<double> oursDouble = FloatText::ParseDouble(text);
+    EXPECT_EQ(oursDouble.has_value(), d.has_value()) << '"' << text << '"';
+    if (oursDouble && d && !std::isnan(*d)) {
+      EXPECT_EQ(*oursDouble, *d) << text;
+    }
   }
 }
 
