@@ -24,6 +24,11 @@ let browser;
 
 before(async () => {
   server = http.createServer((request, response) => {
+    // The remote flag the consent step asks for (--flag-address), served from the page's own origin.
+    if (request.url === '/flag') {
+      response.writeHead(200, { 'Content-Type': 'application/json' }).end('{"requtovonta": 0}');
+      return;
+    }
     const file = path.join(root, path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname)));
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
@@ -178,6 +183,28 @@ test('a tap on a video in the list plays it, picture and all', async () => {
   await context.close();
 });
 
+test('a tap on Play in the menu goes to the mode screen', async () => {
+  const context = await browser.newContext(phone);
+  const watch = 'Canvas/Start:active,Canvas/Modes:active';
+  const page = await open(context, { trace: '/tmp/menu.csv', watch });
+  await waitForFrames(page, 1);
+  const start = await lastRow(page, '/tmp/menu.csv');
+  assert.deepEqual([start['Canvas/Start:active'], start['Canvas/Modes:active']], [1, 0]);
+  await page.screenshot({ path: path.join(shots, 'menu.png') });
+  // Play: 380 x 124, its bottom edge 44 above the bottom of the screen, in the middle.
+  const play = fromBottomLeft(0, 44 + 62);
+  await stepsSince(page, '/tmp/menu.csv', start.step, 30);
+  const tappedAt = (await lastRow(page, '/tmp/menu.csv')).step;
+  await page.touchscreen.tap(phone.viewport.width / 2, play.y);
+  // The screens change once the camera has moved across: within two seconds of game time.
+  await stepsSince(page, '/tmp/menu.csv', tappedAt, 100);
+  const after = await lastRow(page, '/tmp/menu.csv');
+  assert.deepEqual([after['Canvas/Start:active'], after['Canvas/Modes:active']], [0, 1]);
+  await page.screenshot({ path: path.join(shots, 'menu_modes.png') });
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the game fills the window at a capped density and follows a rotation', async () => {
   const context = await browser.newContext(phone);
   const page = await open(context, { scene: 'ui_demo' });
@@ -225,19 +252,31 @@ test('a scene that cannot load says why on the page', async () => {
   await context.close();
 });
 
-test('the settings folder survives a reload', async () => {
+test('the consent setting the game writes survives a reload', async () => {
   const context = await browser.newContext(phone);
-  const page = await open(context, { scene: 'arena' });
+  const watch = 'VontaAds:VontaAds.isShowedGdprPanelInt';
+  const stored = async (page) => (await lastRow(page, '/tmp/ads.csv'))[watch];
+  const query = (language) => ({ scene: 'ads_demo', language, trace: '/tmp/ads.csv', watch, log: '/tmp/ads.log',
+                                  'flag-address': `${origin}/flag` });
+  // A device language without the consent gate: the game notes the gate as passed and saves it,
+  // then asks for the remote flag over the browser's fetch.
+  const page = await open(context, query('ru'));
   await waitForFrames(page, 1);
-  await page.evaluate(() => {
-    FS.writeFile('/data/reload-check', 'kept');
-    Module.persistDataFolder();
-  });
+  assert.equal(await stored(page), 1);
+  await page.waitForFunction(() => FS.readFile('/tmp/ads.log', { encoding: 'utf8' }).includes('USPEH!'), null,
+                             { polling: 100, timeout: 30000 });
   await page.waitForFunction(() => !Module.persistingDataFolder());
-  await page.reload();
+  // Now a language with the gate: it stays closed, as the saved setting says it was passed.
+  await page.goto(`${origin}/tumble.html?${new URLSearchParams(query('de'))}`);
   await waitForFrames(page, 1);
-  const kept = await page.evaluate(() => FS.readFile('/data/reload-check', { encoding: 'utf8' }));
-  assert.equal(kept, 'kept');
+  assert.equal(await stored(page), 1);
   assert.deepEqual(page.problems, []);
   await context.close();
+
+  // A browser profile of its own has nothing saved: the gate opens.
+  const fresh = await browser.newContext(phone);
+  const other = await open(fresh, { scene: 'ads_demo', language: 'de', trace: '/tmp/ads.csv', watch });
+  await waitForFrames(other, 1);
+  assert.equal(await stored(other), 0);
+  await fresh.close();
 });
