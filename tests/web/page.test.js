@@ -205,6 +205,26 @@ test('a tap on Play in the menu goes to the mode screen', async () => {
   await context.close();
 });
 
+test('in the runner a finger dragged sideways steers the runner', async () => {
+  const context = await browser.newContext(phone);
+  const x = 'Solo/Runner Course/Guy 1 Player:position.x';
+  const page = await open(context, { scene: 'runner', trace: '/tmp/runner.csv', watch: x });
+  await waitForFrames(page, 1);
+  // The runner waits 4 s before it starts.
+  await stepsSince(page, '/tmp/runner.csv', 0, 220);
+  const before = await lastRow(page, '/tmp/runner.csv');
+  let during;
+  const from = { x: phone.viewport.width / 2, y: phone.viewport.height * 0.6 };
+  await touchDrag(page, from, { x: from.x + 300, y: from.y }, async () => {
+    await stepsSince(page, '/tmp/runner.csv', before.step, 5);
+    during = await lastRow(page, '/tmp/runner.csv');
+  });
+  await page.screenshot({ path: path.join(shots, 'runner.png') });
+  assert.ok(during[x] - before[x] > 0.5, `steered from ${before[x]} to ${during[x]}`);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the game fills the window at a capped density and follows a rotation', async () => {
   const context = await browser.newContext(phone);
   const page = await open(context, { scene: 'ui_demo' });
