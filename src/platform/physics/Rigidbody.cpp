@@ -14,6 +14,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionObjectOwner.h"
+#include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace tumble {
@@ -300,15 +301,13 @@ void Rigidbody::ApplyTunables(float h, bool force) {
       gameObject().layer == appliedLayer_) {
     return;
   }
-  if (force || maxAngularVelocity != appliedMaxAngularVelocity_) {
-    CollisionObjectOwner::SetAngularSpeedCap(*body_, maxAngularVelocity);
-    appliedMaxAngularVelocity_ = maxAngularVelocity;
-  }
   btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
   const bool kinematicChanged = force || isKinematic != appliedKinematic_;
+  bool readded = false;
   if (kinematicChanged || mass != appliedMass_) {
     const float m = SanitisedMass();
     const bool readd = kinematicChanged && body_->isInWorld();
+    readded = readd;
     // Bullet sorts bodies into static, kinematic and dynamic when they enter the world.
     if (readd) bullet.removeRigidBody(body_.get());
     int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
@@ -350,6 +349,12 @@ void Rigidbody::ApplyTunables(float h, bool force) {
     bullet.removeRigidBody(body_.get());
     bullet.addRigidBody(body_.get());
     body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
+    readded = true;
+  }
+  // A body that enters the world again has no speed cap there.
+  if (force || readded || maxAngularVelocity != appliedMaxAngularVelocity_) {
+    world_->dynamicsWorld().SetAngularSpeedCap(*body_, maxAngularVelocity);
+    appliedMaxAngularVelocity_ = maxAngularVelocity;
   }
 }
 
