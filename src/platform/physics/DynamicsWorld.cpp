@@ -118,7 +118,9 @@ void DynamicsWorld::SetStepping(PhysicsStepping stepping) {
 
 void DynamicsWorld::SetCollisionFilter(btOverlapFilterCallback* filter) {
   pairFilter_.next = filter;
-  if (stepping_ == PhysicsStepping::BulletStock) getBroadphase()->getOverlappingPairCache()->setOverlapFilterCallback(filter);
+  if (stepping_ == PhysicsStepping::BulletStock) {
+    getBroadphase()->getOverlappingPairCache()->setOverlapFilterCallback(filter);
+  }
 }
 
 bool DynamicsWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
