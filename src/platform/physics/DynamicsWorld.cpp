@@ -1,5 +1,6 @@
 #include "platform/physics/DynamicsWorld.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include <LinearMath/btQuickprof.h>
@@ -136,8 +137,22 @@ void DynamicsWorld::SetAngularSpeedCap(const btRigidBody& body, btScalar radians
   const int i = body.getWorldArrayIndex();
   assert(i >= 0 && i < getNumCollisionObjects());
   if (i < 0 || i >= getNumCollisionObjects()) return;
-  if (angularSpeedCaps_.size() <= i) angularSpeedCaps_.resize(i + 1, kNoCap);
+  if (angularSpeedCaps_.size() <= i) {
+    ReserveObjects(i + 1);
+    angularSpeedCaps_.resize(i + 1, kNoCap);
+  }
   angularSpeedCaps_[i] = radiansPerSecond;
+}
+
+// Bullet's arrays allocate exactly what resize or reserve ask for: grown for each body added,
+// the tables would be reallocated each time.
+void DynamicsWorld::ReserveObjects(int count) {
+  if (angularSpeedCaps_.capacity() < count) {
+    angularSpeedCaps_.reserve(std::max(count, 2 * angularSpeedCaps_.capacity()));
+  }
+  if (velocitiesBeforeStep_.capacity() < count) {
+    velocitiesBeforeStep_.reserve(std::max(count, 2 * velocitiesBeforeStep_.capacity()));
+  }
 }
 
 btScalar DynamicsWorld::AngularSpeedCap(const btRigidBody& body) const {
@@ -237,36 +252,30 @@ int DynamicsWorld::IslandOf(const btTypedConstraint* c) {
 }
 
 void DynamicsWorld::ForgetConstraintOrder() {
-  byIsland_.clear();
   sorted_.clear();
   sortedKinds_.clear();
 }
 
-// Island ids rarely change between steps, so last step's order mostly still holds and the
-// arrays the solver takes are only made again when it does not.
+// Island ids rarely change between steps, so last step's order mostly still holds: it is only
+// checked, and the constraints are sorted (their kinds with them) when it does not.
 void DynamicsWorld::SortConstraintsByIsland() {
-  const auto byIsland = [](const SortedConstraint& a, const SortedConstraint& b) {
-    return IslandOf(a.constraint) < IslandOf(b.constraint);
-  };
-  bool changed = false;
-  if (byIsland_.size() != m_constraints.size()) {
-    byIsland_.resize(m_constraints.size());
+  if (sorted_.size() != m_constraints.size()) {
+    sorted_.resize(m_constraints.size());
+    sortedKinds_.resize(m_constraints.size());
     for (int i = 0; i < m_constraints.size(); ++i) {
-      btTypedConstraint* c = m_constraints[i];
-      const bool drive = dynamic_cast<DriveConstraint*>(c) != nullptr;
-      byIsland_[i] = {c, drive ? ImpulseSolver::ConstraintKind::Drive : ImpulseSolver::ConstraintKind::Bullet};
+      sorted_[i] = m_constraints[i];
+      const bool drive = dynamic_cast<DriveConstraint*>(m_constraints[i]) != nullptr;
+      sortedKinds_[i] = drive ? ImpulseSolver::ConstraintKind::Drive : ImpulseSolver::ConstraintKind::Bullet;
     }
-    changed = true;
   }
   bool ordered = true;
-  for (int i = 1; i < byIsland_.size() && ordered; ++i) ordered = !byIsland(byIsland_[i], byIsland_[i - 1]);
-  if (!ordered) {
-    byIsland_.quickSort(byIsland);
-    changed = true;
-  }
-  if (!changed) return;
-  sorted_.resize(byIsland_.size());
-  sortedKinds_.resize(byIsland_.size());
+  for (int i = 1; i < sorted_.size() && ordered; ++i) ordered = IslandOf(sorted_[i - 1]) <= IslandOf(sorted_[i]);
+  if (ordered) return;
+  byIsland_.resize(sorted_.size());
+  for (int i = 0; i < sorted_.size(); ++i) byIsland_[i] = {sorted_[i], sortedKinds_[i]};
+  byIsland_.quickSort([](const SortedConstraint& a, const SortedConstraint& b) {
+    return IslandOf(a.constraint) < IslandOf(b.constraint);
+  });
   for (int i = 0; i < byIsland_.size(); ++i) {
     sorted_[i] = byIsland_[i].constraint;
     sortedKinds_[i] = byIsland_[i].kind;

@@ -53,6 +53,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // the world without one. The cap lasts while the body stays in the world.
   void SetAngularSpeedCap(const btRigidBody& body, btScalar radiansPerSecond);
   btScalar AngularSpeedCap(const btRigidBody& body) const;
+  // Room in the side tables for this many collision objects, best asked for before a batch of
+  // them is added: tables that grow between the objects' own allocations scatter the objects.
+  void ReserveObjects(int count);
 
   // A body's linear velocity as the last step began, after what the engine did to it before
   // the step: contacts report it.
@@ -150,11 +153,11 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // moves of that index; the velocities are written afresh every step.
   btAlignedObjectArray<btScalar> angularSpeedCaps_;
   btAlignedObjectArray<btVector3> velocitiesBeforeStep_;
-  // The constraints in island order; then the same as the solver takes them: the pointers and,
-  // beside them, their kinds. Emptied when a constraint comes or goes.
-  btAlignedObjectArray<SortedConstraint> byIsland_;
+  // The constraints in island order, as the solver takes them, and beside them their kinds;
+  // emptied when a constraint comes or goes. byIsland_ is room for sorting the two together.
   btAlignedObjectArray<btTypedConstraint*> sorted_;
   btAlignedObjectArray<ImpulseSolver::ConstraintKind> sortedKinds_;
+  btAlignedObjectArray<SortedConstraint> byIsland_;
   PairFilter pairFilter_;
   DampingFactor linearDamping_;
   DampingFactor angularDamping_;

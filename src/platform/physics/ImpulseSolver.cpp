@@ -349,10 +349,11 @@ btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** 
   using LowerLimit = std::integral_constant<RowKind, RowKind::LowerLimit>;
   using Angular = std::integral_constant<RowKind, RowKind::Angular>;
 
+  const JointRow* jointRows = jointRows_.size() > 0 ? &jointRows_[0] : nullptr;
   Interleave(ranges_, jointEnds_, [&](int j) {
     btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
     if (iteration >= row.m_overrideNumSolverIterations) return;
-    if (jointRows_[j] == JointRow::Angular) {
+    if (jointRows[j] == JointRow::Angular) {
       solve(row, Angular{});
     } else {
       solve(row, Generic{});

@@ -242,6 +242,9 @@ void PhysicsWorld::ReleaseJointsOf(Rigidbody& body) {
 void PhysicsWorld::BuildPending() {
   if (bodiesUnsorted_) SortBodies();
   if (pendingColliders_.empty() && pendingBodies_.empty()) return;
+  // All at once: side tables grown while the objects are made would scatter them in memory.
+  const size_t pending = pendingColliders_.size() + pendingBodies_.size();
+  world_->ReserveObjects(world_->getNumCollisionObjects() + static_cast<int>(pending));
   for (Collider* c : pendingColliders_) {
     c->pending_ = false;
     Rigidbody* body = c->FindBody();
