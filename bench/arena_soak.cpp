@@ -1,7 +1,8 @@
 // Soak run: the arena with 50 more characters without input for 10 simulated minutes.
 // Watches for non-finite state and runaway speeds, and prints memory and the cost per
-// physics step, so a regression shows as figures. Exits non-zero on NaN or a speed above
-// 100 m/s.
+// physics step, so a regression shows as figures. The engine puts a body that turns
+// non-finite back and logs it, so those log lines count as NaN too. Exits non-zero on NaN
+// or a speed above 100 m/s.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -64,9 +65,11 @@ int main(int argc, char** argv) {
     }
   }
   const long endKb = bench::ResidentKilobytes();
+  size_t caught = 0;
+  for (const Debug::Entry& e : Debug::Captured()) caught += e.text.find("non-finite") != std::string::npos ? 1 : 0;
   std::printf("soak: simulated=%.0f s steps=%ld ms_per_step=%.3f finite=%d fastest_m_s=%.1f rss_start_kb=%ld rss_end_kb=%ld "
-              "rss_peak_kb=%ld errors=%zu\n",
+              "rss_peak_kb=%ld errors=%zu nonfinite_caught=%zu\n",
               Time::time, steps, stepSeconds * 1000.0 / static_cast<double>(std::max(1L, steps)), finite ? 1 : 0, fastest,
-              startKb, endKb, peakKb, Debug::CountErrors());
-  return finite && fastest <= 100.0f ? 0 : 1;
+              startKb, endKb, peakKb, Debug::CountErrors(), caught);
+  return finite && caught == 0 && fastest <= 100.0f ? 0 : 1;
 }

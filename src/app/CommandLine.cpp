@@ -2,11 +2,17 @@
 
 #include <charconv>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/system/WebAddress.h"
 
 namespace tumble {
 
 namespace {
+
+constexpr float kMinFrameDt = 1e-4f;
+constexpr float kMaxSeconds = 1e6f;
 
 float ParseFloat(const std::string& option, const std::string& text) {
   float v = 0.0f;
@@ -40,8 +46,11 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   CommandLine c;
+  // What a recording fixes for its replay; given beside --replay, it would be ignored.
+  std::string setUpOption;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--scene" || a == "--seed" || a == "--touch" || a == "--input") setUpOption = a;
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw std::invalid_argument(a + " expects a value");
       return args[++i];
@@ -60,12 +69,21 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.scene = value();
     } else if (a == "--frame-dt") {
       c.frameDt = ParseFloat(a, value());
-      if (!(c.frameDt > 0.0f && c.frameDt <= 1.0f)) throw std::invalid_argument("--frame-dt expects 0 < seconds <= 1");
+      if (!(c.frameDt >= kMinFrameDt && c.frameDt <= 1.0f)) {
+        throw std::invalid_argument("--frame-dt expects 0.0001 <= seconds <= 1");
+      }
     } else if (a == "--seconds") {
       c.seconds = ParseFloat(a, value());
-      if (!(*c.seconds >= 0.0f)) throw std::invalid_argument("--seconds expects a non-negative number");
+      // Infinity would run no frame at all, and the frame count must fit a long.
+      if (!(*c.seconds >= 0.0f && *c.seconds <= kMaxSeconds)) {
+        throw std::invalid_argument("--seconds expects a number from 0 to 1000000");
+      }
     } else if (a == "--input") {
       c.inputFile = value();
+    } else if (a == "--record") {
+      c.recordFile = value();
+    } else if (a == "--replay") {
+      c.replayFile = value();
     } else if (a == "--trace") {
       c.traceFile = value();
     } else if (a == "--watch") {
@@ -83,6 +101,20 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.language = value();
     } else if (a == "--assets") {
       c.assetRoot = value();
+    } else if (a == "--window") {
+      const std::string& size = value();
+      const size_t x = size.find('x');
+      if (x == std::string::npos) throw std::invalid_argument("--window expects WIDTHxHEIGHT, got '" + size + "'");
+      c.windowWidth = ParseInt(a, size.substr(0, x));
+      c.windowHeight = ParseInt(a, size.substr(x + 1));
+      if (c.windowWidth < 64 || c.windowHeight < 64 || c.windowWidth > 8192 || c.windowHeight > 8192) {
+        throw std::invalid_argument("--window expects a width and a height from 64 to 8192 pixels");
+      }
+    } else if (a == "--flag-address") {
+      c.flagAddress = value();
+      if (const std::optional<std::string> why = WebAddress::WhyRefused(c.flagAddress)) {
+        throw std::invalid_argument("--flag-address expects an http:// or https:// address (" + *why + ")");
+      }
     } else if (a == "--seed") {
       c.seed = static_cast<unsigned>(ParseInt(a, value()));
     } else {
@@ -94,6 +126,13 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   if (!c.screenshotFile.empty() && c.headless) {
     throw std::invalid_argument("--screenshot renders, so it cannot be combined with --headless");
   }
+  if (!c.recordFile.empty() && !c.replayFile.empty()) throw std::invalid_argument("--record and --replay exclude each other");
+  if (!c.recordFile.empty() && !c.inputFile.empty()) {
+    throw std::invalid_argument("--record records the devices; a scripted run (--input) repeats without it");
+  }
+  if (!c.replayFile.empty() && !setUpOption.empty()) {
+    throw std::invalid_argument("--replay takes the scene, seed, touch setting and input from the recording, not " + setUpOption);
+  }
   return c;
 }
 
@@ -104,6 +143,8 @@ std::string CommandLine::Usage() {
          "  --frame-dt S             headless frame length (default 1/60)\n"
          "  --seconds S              stop after S seconds of game time\n"
          "  --input FILE             scripted input (JSON events over time)\n"
+         "  --record FILE            write every input event and frame length of the run to FILE\n"
+         "  --replay FILE            play a recorded run again with its frame lengths and seed\n"
          "  --trace FILE             CSV with one row per physics step\n"
          "  --watch W[,W...]         trace columns: PATH:position.x|rotation.w|velocity.y|active|Type.field\n"
          "  --log FILE               write the debug log to FILE\n"
@@ -111,6 +152,9 @@ std::string CommandLine::Usage() {
          "  --frames N               frames to render before the screenshot (default 1)\n"
          "  --data-dir DIR           where settings are stored\n"
          "  --language CODE          override the device language (ru, en, ...)\n"
+         "  --window WxH             window size in pixels (default 1280x720), e.g. 1560x720 for a tall phone\n"
+         "  --flag-address URL       where the ad flag is asked for (default: the scene's own,\n"
+         "                           http://127.0.0.1:8765/brawlo/brawlo1forvonta; see scripts/flag-server)\n"
          "  --touch                  show the on-screen touch controls\n"
          "  --debug-draw             start with debug drawing on\n"
          "  --inspector              start with the inspector open (F1 toggles it)\n"

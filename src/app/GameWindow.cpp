@@ -28,6 +28,8 @@ int Game::RunWindowed() {
   const bool screenshot = !options_.screenshotFile.empty();
   WindowSettings settings;
   settings.title = "Tumble";
+  settings.width = options_.windowWidth;
+  settings.height = options_.windowHeight;
   // A screenshot shows what was drawn, not what the display allowed: no vsync wait.
   settings.vsync = !screenshot;
   std::unique_ptr<Window> window;
@@ -45,7 +47,8 @@ int Game::RunWindowed() {
   Inspector inspector(*window);
   inspector.SetVisible(options_.inspector);
 
-  AudioDevice::UseMixerOrSilent();
+  // A recorded or replayed run must not let the sound card's timing steer the game.
+  AudioDevice::UseMixerOrSilent(recording_ != nullptr || replay_ != nullptr);
   Input::SetScreenSize(window->Size().width, window->Size().height);
   Cursor::Apply();
 
@@ -68,24 +71,24 @@ int Game::RunWindowed() {
         Cursor::SetVisible(true);
       }
       if (inspector.HandleEvent(event)) continue;
-      // A left press that lands on an on-screen control belongs to the control alone.
-      if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
-        const Vector2 point(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-        Input::System().SetMouseCapturedByUi(runner_->scene().System<UISystem>().Raycast(point) != nullptr);
-      }
-      Input::HandleSdlEvent(event);
-      if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
-        Input::System().SetMouseCapturedByUi(false);
-      }
+      // A replay plays the recorded events; the devices only stop it or open the inspector.
+      if (!replay_) HandleDeviceEvent(event);
     }
 
     const Uint64 now = SDL_GetPerformanceCounter();
     const float measured = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
     last = now;
-    // Screenshots step at the fixed frame length so they show the same moment every run.
-    const float dt = screenshot ? options_.frameDt : std::clamp(measured, 0.0001f, 0.25f);
-    Canvas::SetScreenSize(window->Size().width, window->Size().height);
-    const int steps = StepFrame(dt);
+    int steps = 0;
+    if (replay_) {
+      const long before = Time::fixedStepCount;
+      if (!StepReplayFrame()) break;
+      steps = static_cast<int>(Time::fixedStepCount - before);
+    } else {
+      // Screenshots step at the fixed frame length so they show the same moment every run.
+      const float dt = screenshot ? options_.frameDt : std::clamp(measured, 0.0001f, 0.25f);
+      SetScreenSize(window->Size().width, window->Size().height);
+      steps = StepFrame(dt);
+    }
     inspector.RecordFrame(measured, steps);
 
     sceneRenderer.Render(runner_->scene());

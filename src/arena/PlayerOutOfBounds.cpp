@@ -23,6 +23,14 @@ void PlayerOutOfBounds::OnTriggerEnter(Collider& other) {
     return;
   }
   if (other.gameObject().layer != LayerMask::NameToLayer(controller->thisPlayerLayer)) return;
+  // A reset stopped halfway would leave every body kinematic and the latch set for good:
+  // what it needs is checked before anything changes.
+  const char* missing = !Wob_Root ? "Wob_Root" : !resetPoint ? "resetPoint" : instantCameraUpdate && !cam ? "cam" : nullptr;
+  if (missing != nullptr) {
+    Debug::LogError("PlayerOutOfBounds on '" + gameObject().Path() + "': " + missing +
+                    " is not set or is gone; nothing is reset");
+    return;
+  }
 
   checkedTrigger = true;
   PlayerPhysics.clear();
@@ -31,7 +39,7 @@ void PlayerOutOfBounds::OnTriggerEnter(Collider& other) {
     storedVelocity = body->velocity();
     body->isKinematic = true;
   }
-  const Vector3 cameraOffset = cam->transform().position() - Wob_Root->transform().position();
+  const Vector3 cameraOffset = cam ? cam->transform().position() - Wob_Root->transform().position() : Vector3::Zero();
   Wob_Root->transform().SetLocalPosition(Vector3::Zero());
   Wob_Player->transform().SetPosition(resetPoint->transform().position());
   for (const Ref<Rigidbody>& body : PlayerPhysics) {

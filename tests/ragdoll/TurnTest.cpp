@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "RagdollLab.h"
+#include "platform/core/Debug.h"
 
 namespace tumble::test {
 namespace {
@@ -79,6 +84,27 @@ TEST_F(RagdollTurnTest, OwnFacingModeAtTheDefaultRateSwingsRoundAndStaysUp) {
   EXPECT_GE(std::fabs(probe.Joint(WobController::kRoot).targetRotation.y), 0.98f - 1e-6f);
   EXPECT_TRUE(probe.balanced());
   EXPECT_TRUE(s.AllFinite());
+}
+
+// The controller takes the main camera when it wakes; a scene file that lists the camera
+// last once left the player without one: it never turned and logged an error each step.
+TEST(RagdollSceneOrderTest, APlayerListedBeforeTheCameraStillTurnsToIt) {
+  std::ifstream in(std::string(TUMBLE_SOURCE_DIR) + "/assets/scenes/ragdoll_lab.json");
+  nlohmann::json lab = nlohmann::json::parse(in, nullptr, true, true);
+  auto& objects = lab["objects"];
+  ASSERT_EQ(objects[0]["name"], "Main Camera");
+  objects.push_back(objects[0]);
+  objects.erase(objects.begin());
+  const std::string path = std::string(TUMBLE_BINARY_DIR) + "/camera_last.json";
+  std::ofstream(path) << lab.dump();
+
+  Debug::ClearCapture();
+  Scenario s(path);
+  s.Seconds(0.5f);
+  s.Object("Main Camera").transform().SetRotation(Quaternion::Euler(12, 90, 0));
+  EXPECT_TRUE(s.RunUntil(1.5f, [&] { return FlatAngleDegrees(RootTransform(s).forward(), Vector3::Right()) < 5.0f; }));
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+  std::remove(path.c_str());
 }
 
 }  // namespace

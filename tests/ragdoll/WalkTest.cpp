@@ -10,6 +10,7 @@
 
 #include "RagdollLab.h"
 #include "platform/core/Time.h"
+#include "platform/physics/BoxCollider.h"
 
 namespace tumble::test {
 namespace {
@@ -153,6 +154,35 @@ TEST_F(RagdollWalkTest, WithoutStepPredictionTheSamePushStartsNoWalk) {
     walked = walked || Walking() || probe.stepRight() || probe.stepLeft();
   }
   EXPECT_FALSE(walked);
+}
+
+// The lab's ground once ended after 4 s of walking, and the player fell for ever.
+TEST(RagdollLabTest, TheGroundHoldsHalfAMinuteOfWalkingAndTheEdgeLeadsBack) {
+  Scenario s("ragdoll_lab");
+  s.Seconds(1.0f);
+  const Vector3 start = RootTransform(s).position();
+  s.SetAxis("Vertical", 1.0f);
+  s.Seconds(8.0f);
+  const float speed = Flat(RootTransform(s).position() - start).magnitude() / 8.0f;
+  s.SetAxis("Vertical", 0.0f);
+  EXPECT_GT(speed, 5.0f) << "it walked";
+  // The ground's tiles reach this far from the middle along x (and as far along z).
+  float halfGround = 0.0f;
+  for (BoxCollider* tile : s.scene().FindObjectsByType<BoxCollider>()) {
+    if (tile->gameObject().name.rfind("Ground", 0) != 0) continue;
+    halfGround = std::max(halfGround, tile->transform().position().x + tile->size.x / 2.0f);
+  }
+  EXPECT_GT(halfGround, speed * 30.0f) << "walking speed " << speed << " m/s";
+
+  // Past the edge, the volume below brings both characters back to their start.
+  for (const std::string who : {"Player", "Npc1"}) {
+    s.Object(who).transform().SetPosition({halfGround + 20.0f, 0.0f, 0.0f});
+  }
+  EXPECT_TRUE(s.RunUntil(8.0f, [&] {
+    return Flat(RootTransform(s).position()).magnitude() < 5.0f &&
+           Flat(RootTransform(s, "Npc1").position() - Vector3(2.5f, 0, 2)).magnitude() < 5.0f;
+  }));
+  EXPECT_TRUE(s.RunUntil(10.0f, [&] { return s.Flag("Player", "balanced") && RootTransform(s).position().y > 0.5f; }));
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ class Reader {
   float Number(const Json& j, const std::string& where, const char* what, float minimum, bool minimumAllowed) const {
     if (!j.is_number() || !std::isfinite(j.get<double>())) Fail(where, std::string("expected ") + what + ", got " + Kind(j));
     const float v = j.get<float>();
+    if (!std::isfinite(v)) Fail(where, std::string("expected ") + what + " within the float range, got " + j.dump());
     if (v < minimum || (!minimumAllowed && v == minimum)) Fail(where, std::string("expected ") + what + ", got " + j.dump());
     return v;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/audio/GameClockAudioDevice.h"
 #include "platform/audio/SdlMixerDevice.h"
 #include "platform/audio/SilentAudioDevice.h"
 #include "platform/core/Debug.h"
@@ -25,10 +26,14 @@ AudioDevice& AudioDevice::Current() {
   return *slot;
 }
 
-void AudioDevice::UseMixerOrSilent() {
+void AudioDevice::UseMixerOrSilent(bool gameClock) {
   std::string error;
   if (std::unique_ptr<SdlMixerDevice> mixer = SdlMixerDevice::Open(&error)) {
-    Use(std::move(mixer));
+    if (gameClock) {
+      Use(std::make_unique<GameClockAudioDevice>(std::move(mixer)));
+    } else {
+      Use(std::move(mixer));
+    }
     return;
   }
   Debug::LogWarning("audio: no output device (" + error + "); sounds are silent");

@@ -37,10 +37,21 @@ std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::string* error) {
   }
   std::unique_ptr<SdlMixerDevice> device(new SdlMixerDevice());
   device->channelVoices_.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannelCount)), kNoVoice);
+  // SDL may have given another rate or channel count than asked for; streams follow it.
+  int frequency = 0;
+  Uint16 format = 0;
+  int channels = 0;
+  if (Mix_QuerySpec(&frequency, &format, &channels) != 0) {
+    device->format_ = {frequency, channels};
+    device->streamsPlayable_ = format == AUDIO_S16SYS;
+  }
+  if (!device->streamsPlayable_) Debug::LogWarning("audio: the output does not take 16-bit samples; video sound is silent");
+  Mix_HookMusic(&SdlMixerDevice::MixStreams, device.get());
   return device;
 }
 
 SdlMixerDevice::~SdlMixerDevice() {
+  Mix_HookMusic(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& [path, chunk] : chunks_) Mix_FreeChunk(chunk);
   Mix_CloseAudio();
@@ -91,6 +102,10 @@ int SdlMixerDevice::ChannelOf(Voice voice) const {
 }
 
 void SdlMixerDevice::Stop(Voice voice) {
+  {
+    std::lock_guard<std::mutex> lock(streamLock_);
+    if (streams_.erase(voice) != 0) return;
+  }
   const int channel = ChannelOf(voice);
   if (channel < 0) return;
   Mix_HaltChannel(channel);
@@ -98,13 +113,71 @@ void SdlMixerDevice::Stop(Voice voice) {
 }
 
 void SdlMixerDevice::SetVolume(Voice voice, float volume) {
+  {
+    std::lock_guard<std::mutex> lock(streamLock_);
+    if (const auto it = streams_.find(voice); it != streams_.end()) {
+      it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+      return;
+    }
+  }
   const int channel = ChannelOf(voice);
   if (channel >= 0) Mix_Volume(channel, MixerVolume(volume));
 }
 
 bool SdlMixerDevice::IsPlaying(Voice voice) const {
+  {
+    std::lock_guard<std::mutex> lock(streamLock_);
+    if (streams_.count(voice) != 0) return true;
+  }
   const int channel = ChannelOf(voice);
   return channel >= 0 && Mix_Playing(channel) != 0;
+}
+
+AudioDevice::Voice SdlMixerDevice::OpenStream() {
+  const Voice voice = NextVoice();
+  std::lock_guard<std::mutex> lock(streamLock_);
+  streams_[voice];
+  return voice;
+}
+
+void SdlMixerDevice::QueueSamples(Voice stream, const std::int16_t* samples, std::size_t frames) {
+  std::lock_guard<std::mutex> lock(streamLock_);
+  const auto it = streams_.find(stream);
+  if (it == streams_.end() || samples == nullptr) return;
+  it->second.samples.insert(it->second.samples.end(), samples, samples + frames * static_cast<std::size_t>(format_.channels));
+}
+
+std::size_t SdlMixerDevice::QueuedFrames(Voice stream) const {
+  std::lock_guard<std::mutex> lock(streamLock_);
+  const auto it = streams_.find(stream);
+  return it == streams_.end() ? 0 : it->second.samples.size() / static_cast<std::size_t>(std::max(1, format_.channels));
+}
+
+void SdlMixerDevice::ClearQueue(Voice stream) {
+  std::lock_guard<std::mutex> lock(streamLock_);
+  if (const auto it = streams_.find(stream); it != streams_.end()) it->second.samples.clear();
+}
+
+void SdlMixerDevice::SetPaused(Voice stream, bool paused) {
+  std::lock_guard<std::mutex> lock(streamLock_);
+  if (const auto it = streams_.find(stream); it != streams_.end()) it->second.paused = paused;
+}
+
+void SdlMixerDevice::MixStreams(void* self, std::uint8_t* buffer, int bytes) {
+  auto& device = *static_cast<SdlMixerDevice*>(self);
+  if (!device.streamsPlayable_ || bytes <= 0) return;
+  auto* out = reinterpret_cast<std::int16_t*>(buffer);
+  const std::size_t count = static_cast<std::size_t>(bytes) / sizeof(std::int16_t);
+  std::lock_guard<std::mutex> lock(device.streamLock_);
+  for (auto& [voice, stream] : device.streams_) {
+    if (stream.paused) continue;
+    const std::size_t n = std::min(count, stream.samples.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const float mixed = static_cast<float>(out[i]) + static_cast<float>(stream.samples[i]) * stream.volume;
+      out[i] = static_cast<std::int16_t>(std::clamp(mixed, -32768.0f, 32767.0f));
+    }
+    stream.samples.erase(stream.samples.begin(), stream.samples.begin() + static_cast<std::ptrdiff_t>(n));
+  }
 }
 
 }  // namespace tumble

@@ -25,6 +25,11 @@ void Component::SetEnabled(bool value) {
   scene().NotifyEnabled(*this);
 }
 
+bool Component::isEnabledInHierarchy() const {
+  return gameObject_ != nullptr && enabled_ && !destroyPending_ && gameObject_->activeInHierarchy() &&
+         !gameObject_->destroyPending();
+}
+
 bool Component::isActiveAndEnabled() const {
   return enabled_ && awoken_ && !destroyPending_ && gameObject_->activeInHierarchy() && !gameObject_->destroyPending();
 }
@@ -46,6 +51,7 @@ void Component::StartTask(Task task) {
 }
 
 void Component::StopAllTasks() { scene().tasks().StopAll(*this); }
+bool Component::HasRunningTasks() const { return scene().tasks().CountFor(*this) > 0; }
 
 void Component::Destroy(GameObject* object) {
   if (object != nullptr) object->scene().Destroy(*object);

@@ -34,6 +34,9 @@ class Component : public Object {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool value);
   bool isActiveAndEnabled() const;
+  // Enabled, on an object active in the hierarchy, and not being destroyed; unlike
+  // isActiveAndEnabled also true before Awake, while a loading scene wakes in file order.
+  bool isEnabledInHierarchy() const;
 
   // Handlers, called by the engine.
   virtual void Awake() {}
@@ -64,6 +67,7 @@ class Component : public Object {
   // Coroutine tasks owned by this component; dropped when its object goes inactive.
   void StartTask(Task task);
   void StopAllTasks();
+  bool HasRunningTasks() const;
 
   static void Destroy(GameObject* object);
   static void Destroy(Component* component);

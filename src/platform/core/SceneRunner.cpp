@@ -1,21 +1,34 @@
 #include "platform/core/SceneRunner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Time.h"
 #include "platform/tasks/InvokeScheduler.h"
+#include "platform/tasks/MainThreadQueue.h"
 #include "platform/tasks/TaskScheduler.h"
 
 namespace tumble {
 
-SceneRunner::SceneRunner(std::unique_ptr<Scene> scene) : scene_(std::move(scene)) { current_ = this; }
-
-int SceneRunner::Frame(float deltaTime) {
+SceneRunner::SceneRunner(std::unique_ptr<Scene> scene, std::string source)
+    : scene_(std::move(scene)), source_(std::move(source)) {
   current_ = this;
+}
+
+void SceneRunner::LoadScene(const std::string& nameOrPath) { pendingScene_ = nameOrPath; }
+
+void SceneRunner::ReloadScene() { LoadScene(source_.empty() ? scene_->name() : source_); }
+
+int SceneRunner::Frame(float unscaledDeltaTime) {
+  current_ = this;
+  // A negative or non-finite scale would run the clocks backwards; it stops them instead.
+  if (!(Time::timeScale >= 0.0f) || !std::isfinite(Time::timeScale)) Time::timeScale = 0.0f;
+  const float deltaTime = unscaledDeltaTime * Time::timeScale;
   Time::frameCount += 1;
-  Time::unscaledDeltaTime = deltaTime;
+  Time::unscaledDeltaTime = unscaledDeltaTime;
+  Time::unscaledTime += unscaledDeltaTime;
   Time::deltaTime = deltaTime;
   Time::time += deltaTime;
   scene_->RunStarts();
@@ -34,6 +47,7 @@ int SceneRunner::Frame(float deltaTime) {
   Time::deltaTime = deltaTime;
   scene_->RunUpdate();
   scene_->invokes().Run();
+  MainThreadQueue::RunPosted();
   scene_->tasks().RunFrame();
   scene_->RunLateFrame(deltaTime);
 
@@ -51,7 +65,7 @@ void SceneRunner::FixedStep() {
   scene_->tasks().RunFixedStep();
   scene_->RunSimulate(Time::fixedDeltaTime);
   Time::inFixedStep = false;
-  Time::deltaTime = Time::unscaledDeltaTime;
+  Time::deltaTime = Time::unscaledDeltaTime * Time::timeScale;
   if (afterFixedStep) afterFixedStep();
 }
 
@@ -71,6 +85,8 @@ void SceneRunner::SwitchScene() {
   }
   scene_->TransferKeptObjects(*next);
   scene_ = std::move(next);
+  source_ = target;
+  if (afterSceneSwitch) afterSceneSwitch(*scene_);
 }
 
 }  // namespace tumble

@@ -1,12 +1,14 @@
 #include "platform/input/InputScript.h"
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/input/Input.h"
 #include "platform/input/InputLoadError.h"
 #include "platform/input/InputSystem.h"
+#include "platform/reflect/ValueText.h"
 #include "platform/sceneio/JsonFile.h"
 #include "platform/sceneio/SceneLoadError.h"
 
@@ -20,10 +22,16 @@ using nlohmann::json;
 // because thirty steps of 1/60 add up to 0.49999.
 constexpr double kTimeTolerance = 1e-6;
 
+// Mouse motion has no natural bound, but a value past this would turn the camera's angles
+// into infinity within a frame.
+constexpr double kMaxMouseMotion = 1000.0;
+// Far outside any screen, still exact as a float.
+constexpr double kMaxPointerPixels = 100000.0;
+
 constexpr std::array<const char*, 8> kEventFields = {"t", "axis", "value", "pointer", "x", "y", "id", "click"};
 
 [[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what) {
-  throw InputLoadError(file + ": " + where + ": expected " + what);
+  throw InputLoadError(ValueText::Line(file) + ": " + ValueText::Line(where) + ": expected " + what);
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ InputScript InputScript::FromJson(const json& root, const std::string& fileName,
       bool known = false;
       for (const char* field : kEventFields) known = known || key == field;
       if (!known) {
-        Fail(fileName, where + "/" + key, "one of t, axis, value, pointer, x, y, id, click (\"" + key + "\" is not a field)");
+        Fail(fileName, where + "/" + key, "one of t, axis, value, pointer, x, y, id, click (" + ValueText::Of(json(key)) + " is not a field)");
       }
     }
     Event event;
@@ -110,16 +118,15 @@ InputScript InputScript::FromJson(const json& root, const std::string& fileName,
       const InputAxis* axis = map.Find(event.axis);
       if (axis == nullptr) {
         Fail(fileName, where + "/axis",
-             "an axis or button from " + map.fileName() + " (\"" + event.axis + "\" is not one)");
+             "an axis or button from " + map.fileName() + " (" + ValueText::Of(json(event.axis)) + " is not one)");
       }
       if (!j.contains("value")) Fail(fileName, where + "/value", "the axis' raw value, or null to hand it back");
       const json& v = j["value"];
       if (!v.is_null()) {
-        const bool inRange =
-            v.is_number() && (axis->IsMouseMotion() || (v.get<double>() >= -1.0 && v.get<double>() <= 1.0));
-        if (!inRange) {
+        const double limit = axis->IsMouseMotion() ? kMaxMouseMotion : 1.0;
+        if (!v.is_number() || !(std::fabs(v.get<double>()) <= limit)) {
           Fail(fileName, where + "/value",
-               axis->IsMouseMotion() ? "a number, or null to hand the axis back"
+               axis->IsMouseMotion() ? "a number from -1000 to 1000, or null to hand the axis back"
                                      : "a number from -1 to 1, or null to hand the axis back");
         }
         event.value = v.get<float>();
@@ -146,8 +153,9 @@ InputScript InputScript::FromJson(const json& root, const std::string& fileName,
       const bool needsPosition = p.type != PointerEventType::Up || j.contains("x") || j.contains("y");
       if (needsPosition) {
         for (const char* coordinate : {"x", "y"}) {
-          if (!j.contains(coordinate) || !j[coordinate].is_number()) {
-            Fail(fileName, where + "/" + coordinate, "a screen position in pixels (number)");
+          if (!j.contains(coordinate) || !j[coordinate].is_number() ||
+              !(std::fabs(j[coordinate].get<double>()) <= kMaxPointerPixels)) {
+            Fail(fileName, where + "/" + coordinate, "a screen position in pixels (a number from -100000 to 100000)");
           }
         }
         p.x = j["x"].get<float>();

@@ -37,7 +37,8 @@ class InputScript {
   static InputScript LoadFile(const std::string& path, const InputMap& map);
   static InputScript Parse(const std::string& text, const std::string& fileName, const InputMap& map);
 
-  // Feeds every event due by gameTime (seconds since the run started) not fed before.
+  // Feeds every event due by gameTime (seconds of real time since the run started, so a
+  // paused or slowed game still gets its events on time) not fed before.
   // Call before Input::Update each frame.
   void Apply(double gameTime);
   void Apply(double gameTime, InputSystem& system);

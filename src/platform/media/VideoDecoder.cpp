@@ -1,14 +1,17 @@
 #include "platform/media/VideoDecoder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <mutex>
+
+#include "platform/media/VideoAddress.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -26,29 +29,25 @@ std::string AvError(int code) {
   return text;
 }
 
-// Mirrors how FFmpeg spots a protocol prefix, so the refusal names the same scheme
-// FFmpeg would have used.
 bool AddressAllowed(const std::string& address, std::string& why) {
   if (address.empty()) {
     why = "no address given";
     return false;
   }
-  size_t n = 0;
-  while (n < address.size() && (std::isalnum(static_cast<unsigned char>(address[n])) || address[n] == '+' ||
-                                address[n] == '-' || address[n] == '.')) {
-    ++n;
-  }
-  if (n == 0 || n >= address.size() || address[n] != ':') return true;
-  std::string scheme = address.substr(0, n);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme == "file" || scheme == "http" || scheme == "https") return true;
+  const std::string scheme = VideoAddress::SchemeOf(address);
+  if (scheme.empty() || scheme == "file" || scheme == "http" || scheme == "https") return true;
   why = "the '" + scheme + ":' protocol is refused; only file paths and http/https addresses are opened";
   return false;
 }
 
 }  // namespace
 
-VideoDecoder::VideoDecoder() = default;
+VideoDecoder::VideoDecoder(const std::atomic<bool>* interrupt) : interrupt_(interrupt) {
+  // FFmpeg's own messages on stderr would only repeat what error() reports, and damaged
+  // packets are skipped on purpose.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
 VideoDecoder::~VideoDecoder() { Close(); }
 
 int VideoDecoder::width() const { return codec_ ? codec_->width : 0; }
@@ -67,7 +66,9 @@ void VideoDecoder::Close() {
   av_packet_free(&packet_);
   avcodec_free_context(&codec_);
   avformat_close_input(&format_);
+  sound_.Close();
   streamIndex_ = -1;
+  soundIndex_ = -1;
   draining_ = false;
   frameCount_ = 0;
   frameRate_ = 0.0;
@@ -75,15 +76,25 @@ void VideoDecoder::Close() {
   image_ = RgbaImage();
 }
 
-bool VideoDecoder::Open(const std::string& address) {
+int VideoDecoder::Interrupted(void* self) {
+  const std::atomic<bool>* flag = static_cast<VideoDecoder*>(self)->interrupt_;
+  return flag != nullptr && flag->load() ? 1 : 0;
+}
+
+bool VideoDecoder::Open(const std::string& address, int soundFrequency, int soundChannels) {
   Close();
   error_.clear();
   address_ = address;
   std::string why;
   if (!AddressAllowed(address, why)) return Fail(why);
 
+  format_ = avformat_alloc_context();
+  if (format_ == nullptr) return Fail("out of memory");
+  format_->interrupt_callback = {&VideoDecoder::Interrupted, this};
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
+  av_dict_set_int(&options, "rw_timeout", kNetworkTimeoutMicroseconds, 0);
+  // On failure avformat_open_input frees the context and clears the pointer.
   int r = avformat_open_input(&format_, address.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (r < 0) return Fail("does not open (" + AvError(r) + ")");
@@ -113,6 +124,13 @@ bool VideoDecoder::Open(const std::string& address) {
     frameCount_ = std::lround(static_cast<double>(stream->duration) * av_q2d(stream->time_base) * frameRate_);
   } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
     frameCount_ = std::lround(static_cast<double>(format_->duration) / AV_TIME_BASE * frameRate_);
+  }
+
+  if (soundFrequency > 0 && soundChannels > 0) {
+    soundIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, streamIndex_, nullptr, 0);
+    const long long start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const double origin = static_cast<double>(start) * av_q2d(stream->time_base);
+    if (soundIndex_ >= 0 && !sound_.Open(*format_->streams[soundIndex_], soundFrequency, soundChannels, origin)) soundIndex_ = -1;
   }
 
   decoded_ = av_frame_alloc();
@@ -169,7 +187,11 @@ bool VideoDecoder::DecodeOne() {
       continue;
     }
     // A damaged packet is skipped: the decoder picks up again at the next key frame.
-    if (packet_->stream_index == streamIndex_) avcodec_send_packet(codec_, packet_);
+    if (packet_->stream_index == streamIndex_) {
+      avcodec_send_packet(codec_, packet_);
+    } else if (packet_->stream_index == soundIndex_) {
+      sound_.Decode(*packet_);
+    }
     av_packet_unref(packet_);
   }
 }
@@ -190,6 +212,7 @@ bool VideoDecoder::Seek(long frame) {
       return false;
     }
     avcodec_flush_buffers(codec_);
+    sound_.Flush();
     draining_ = false;
     frame_ = -1;
   }

@@ -26,7 +26,7 @@ Vector3 HalfExtents(const Vector3& size, const Vector3& scale) {
 
 void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
   ReflectCommon(t);
-  t.Field("size", &BoxCollider::size);
+  t.Field("size", &BoxCollider::size, kExtentRange);
 }
 
 ShapeStore::Handle BoxCollider::MakeShape(const Vector3& scale, ShapeStore& store) const {

@@ -22,7 +22,9 @@ constexpr float kMinRadius = 1e-4f;
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
   ReflectCommon(t);
-  t.Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height).Field("direction", &CapsuleCollider::direction);
+  t.Field("radius", &CapsuleCollider::radius, kExtentRange)
+      .Field("height", &CapsuleCollider::height, kExtentRange)
+      .Field("direction", &CapsuleCollider::direction);
 }
 
 void CapsuleCollider::Scaled(const Vector3& scale, float& r, float& cylinder) const {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/reflect/ValueText.h"
+
 namespace tumble {
 
 namespace {
@@ -12,11 +14,10 @@ constexpr const char* kExpected =
 
 float NonNegative(const nlohmann::json& j, const std::string& key, bool infinityAllowed) {
   if (infinityAllowed && j.is_string() && j.get<std::string>() == "Infinity") return Mathf::kInfinity;
-  if (!j.is_number() || !std::isfinite(j.get<double>()) || j.get<double>() < 0.0) {
-    throw FieldError("expected " + key + " to be a number >= 0" + (infinityAllowed ? " or \"Infinity\"" : "") +
-                     ", got " + (j.is_number() ? std::to_string(j.get<double>()) : codec_detail::KindOf(j)));
-  }
-  return j.get<float>();
+  const std::string what = key + " to be a number >= 0" + (infinityAllowed ? " or \"Infinity\"" : "");
+  const float v = codec_detail::Number(j, what.c_str());
+  if (v < 0.0f) throw FieldError("expected " + what + ", got " + ValueText::Of(j));
+  return v;
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ JointDrive FieldCodec<JointDrive>::Read(const nlohmann::json& j, LoadContext&) {
     } else if (it.key() == "maximumForce") {
       d.maximumForce = NonNegative(it.value(), it.key(), true);
     } else {
-      throw FieldError("unknown drive key '" + it.key() + "'; expected " + kExpected);
+      throw FieldError("unknown drive key " + ValueText::Quoted(it.key()) + "; expected " + kExpected);
     }
   }
   return d;

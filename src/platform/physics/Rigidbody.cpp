@@ -22,9 +22,20 @@ namespace tumble {
 namespace {
 
 constexpr float kMinMass = 1e-7f;
+// Beyond this, contacts with ordinary bodies lose every digit of the lighter one.
+constexpr float kMaxMass = 1e9f;
 // Differences below these are rounding in the transform hierarchy, not a teleport.
 constexpr float kTeleportDistance = 1e-4f;
 constexpr float kTeleportDot = 1.0f - 1e-6f;
+
+// One sum for the lot: NaN and infinity survive addition, so one test covers eighteen numbers.
+bool IsFinite(const btTransform& pose, const btVector3& velocity, const btVector3& angularVelocity) {
+  const btMatrix3x3& b = pose.getBasis();
+  const btVector3 sum = pose.getOrigin() + b[0] + b[1] + b[2] + velocity + angularVelocity;
+  return std::isfinite(sum.x() + sum.y() + sum.z());
+}
+
+bool IsFinite(const Vector3& p, const Quaternion& r) { return std::isfinite(p.x + p.y + p.z + r.x + r.y + r.z + r.w); }
 
 // Velocity scales by max(0, 1 − drag·h) per step; Bullet scales it by (1 − d)^h.
 btScalar BulletDamping(float drag, float h) {
@@ -59,7 +70,7 @@ void Rigidbody::Accumulated::Add(const Vector3& v, ForceMode mode) {
 }
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
-  t.Field("mass", &Rigidbody::mass)
+  t.Field("mass", &Rigidbody::mass, FieldRange{kMinMass, kMaxMass})
       .Field("drag", &Rigidbody::drag)
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity)
@@ -88,6 +99,7 @@ void Rigidbody::OnDisable() {
 Vector3 Rigidbody::velocity() const { return body_ ? FromBullet(body_->getLinearVelocity()) : initialVelocity_; }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
+  velocityGiven_ = true;
   if (body_) {
     body_->setLinearVelocity(ToBullet(v));
   } else {
@@ -100,6 +112,7 @@ Vector3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
+  angularVelocityGiven_ = true;
   if (body_) {
     body_->setAngularVelocity(ToBullet(w));
   } else {
@@ -265,6 +278,7 @@ void Rigidbody::Build(PhysicsWorld& world) {
   ApplyTunables(appliedStep_ > 0.0f ? appliedStep_ : Time::fixedDeltaTime, true);
 
   for (Collider* c : colliders_) {
+    c->NotePlacementOnBody(*this);
     if (c->object_ == nullptr) continue;
     Vector3 p;
     Quaternion r;
@@ -377,6 +391,11 @@ void Rigidbody::ApplyMaxAngularVelocity() {
 }
 
 void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity) {
+  // The body stays where it is; the write-back then puts the transform right too.
+  if (!IsFinite(objectPosition, objectRotation)) {
+    LogNonFinite("its object was moved to a non-finite pose");
+    return;
+  }
   const Quaternion r = Quaternion::Normalize(objectRotation);
   const btTransform pose = ToBullet(objectPosition + r * centerOfMass_, r);
   body_->setWorldTransform(pose);
@@ -444,17 +463,23 @@ void Rigidbody::PrepareStep(float h) {
   // Someone else wrote the transform, or moved an object above it: the body goes there.
   // Untouched since the write-back, under a body that stayed where it was, it is where it was
   // left (most parts of a ragdoll): no need to compose its pose to see that.
+  // A kinematic body below a simulated one is moved by it through the hierarchy only, so
+  // it is checked at every step.
   const Transform& t = *ownTransform_;
   teleported_ = false;
   const bool underUnmovedBody = parentBody_ != nullptr && parentBody_->ownTransform_ == t.parent() &&
-                                !parentBody_->teleported_ && parentBody_->plainChain_;
+                                !parentBody_->teleported_ && parentBody_->plainChain_ &&
+                                (parentBody_->appliedKinematic_ || !appliedKinematic_);
   if (t.version() != writtenVersion_ || !underUnmovedBody) CheckPlacement();
 
   movedThisStep_ = hasMovePosition_ || hasMoveRotation_;
   if (movedThisStep_) {
     const Vector3 to = hasMovePosition_ ? movePosition_ : position();
     const Quaternion turn = hasMoveRotation_ ? moveRotation_ : rotation();
-    if (appliedKinematic_) {
+    if (!IsFinite(to, turn)) {
+      LogNonFinite("MovePosition or MoveRotation was given a non-finite pose");
+      movedThisStep_ = false;
+    } else if (appliedKinematic_) {
       // It moves there during the step; WriteBack puts it at the target.
       kinematicTargetCenter_ = to + turn * centerOfMass_;
       kinematicTargetRotation_ = turn;
@@ -468,11 +493,49 @@ void Rigidbody::PrepareStep(float h) {
     }
     hasMovePosition_ = hasMoveRotation_ = false;
   } else if (appliedKinematic_) {
+    MoveKinematic(h);
+  }
+  velocityGiven_ = angularVelocityGiven_ = false;
+
+  ApplyAccumulated(h);
+  // Caught before the step, a NaN velocity never reaches the bodies this one touches.
+  const btVector3 speeds = body_->getLinearVelocity() + body_->getAngularVelocity();
+  if (!std::isfinite(speeds.x() + speeds.y() + speeds.z())) {
+    LogNonFinite("it was given a non-finite velocity or force");
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
   }
+}
 
-  ApplyAccumulated(h);
+void Rigidbody::MoveKinematic(float h) {
+  // Parents are prepared first: a carrier that moves has its target already.
+  const Rigidbody* carrier = parentBody_ != nullptr && parentBody_->appliedKinematic_ && parentBody_->movedThisStep_
+                                 ? parentBody_
+                                 : nullptr;
+  if (!velocityGiven_ && !angularVelocityGiven_ && carrier == nullptr) {
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    return;
+  }
+  // What was not given is zero, not what the last move left in the body.
+  btVector3 v = velocityGiven_ ? body_->getLinearVelocity() : btVector3(0, 0, 0);
+  btVector3 w = angularVelocityGiven_ ? body_->getAngularVelocity() : btVector3(0, 0, 0);
+  // A velocity that is no number moves nothing: the check after the forces reports it.
+  if (!std::isfinite(v.x() + v.y() + v.z() + w.x() + w.y() + w.z())) return;
+  const btTransform from = body_->getWorldTransform();
+  btTransform to;
+  btTransformUtil::integrateTransform(from, v, w, h, to);
+  if (carrier != nullptr) {
+    // The carrier stays at its pose during the step and ends it at its target.
+    const btTransform carrierTo = ToBullet(carrier->kinematicTargetCenter_, carrier->kinematicTargetRotation_);
+    to = carrierTo * carrier->body_->getWorldTransform().inverse() * to;
+    btTransformUtil::calculateVelocity(from, to, h, v, w);
+  }
+  kinematicTargetCenter_ = FromBullet(to.getOrigin());
+  kinematicTargetRotation_ = FromBullet(to.getRotation());
+  body_->setLinearVelocity(v);
+  body_->setAngularVelocity(w);
+  movedThisStep_ = true;
 }
 
 void Rigidbody::ApplyAccumulated(float h) {
@@ -500,6 +563,9 @@ void Rigidbody::WriteBack() {
     body_->setInterpolationWorldTransform(target);
     world_->bulletWorld().updateSingleAabb(body_.get());
   }
+  if (!IsFinite(body_->getWorldTransform(), body_->getLinearVelocity(), body_->getAngularVelocity())) {
+    RestoreLastFinitePose();
+  }
   const btTransform& pose = body_->getWorldTransform();
   const Quaternion r = RotationOf(pose.getBasis());
   const Vector3 p = FromBullet(pose.getOrigin() - pose.getBasis() * ToBullet(centerOfMass_));
@@ -516,6 +582,28 @@ void Rigidbody::WriteBack() {
   writtenVersion_ = t.version();
   writtenPosition_ = p;
   writtenRotation_ = r;
+}
+
+void Rigidbody::RestoreLastFinitePose() {
+  LogNonFinite("it turned non-finite in the physics step");
+  // writtenPosition_ and writtenRotation_ only ever hold finite values: the last write-back
+  // or teleport.
+  const btTransform pose = ToBullet(writtenPosition_ + writtenRotation_ * centerOfMass_, writtenRotation_);
+  body_->setWorldTransform(pose);
+  body_->setInterpolationWorldTransform(pose);
+  body_->setLinearVelocity(btVector3(0, 0, 0));
+  body_->setAngularVelocity(btVector3(0, 0, 0));
+  body_->clearForces();
+  // Bullet takes a body with an absurd bounding box out of the simulation.
+  body_->forceActivationState(DISABLE_DEACTIVATION);
+  world_->bulletWorld().updateSingleAabb(body_.get());
+}
+
+void Rigidbody::LogNonFinite(const char* what) {
+  if (nonFiniteLogged_) return;
+  nonFiniteLogged_ = true;
+  Debug::LogError("Rigidbody on '" + gameObject().Path() + "': " + what +
+                  "; put back to its last finite state, at rest (logged once per body)");
 }
 
 }  // namespace tumble

@@ -24,7 +24,7 @@ float ScaledRadius(float radius, const Vector3& scale) {
 
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
   ReflectCommon(t);
-  t.Field("radius", &SphereCollider::radius);
+  t.Field("radius", &SphereCollider::radius, kExtentRange);
 }
 
 ShapeStore::Handle SphereCollider::MakeShape(const Vector3& scale, ShapeStore& store) const {

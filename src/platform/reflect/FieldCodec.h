@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -14,6 +18,7 @@
 #include "platform/core/Vector3.h"
 #include "platform/reflect/FieldError.h"
 #include "platform/reflect/LoadContext.h"
+#include "platform/reflect/ValueText.h"
 
 namespace tumble {
 
@@ -36,16 +41,35 @@ inline std::string KindOf(const nlohmann::json& j) {
   return "an object";
 }
 
+// A float from scene data: a number that stays finite as a float (1e39 would turn into
+// infinity and spread NaN through the physics).
 inline float Number(const nlohmann::json& j, const char* what) {
   if (!j.is_number()) throw FieldError(std::string("expected ") + what + ", got " + KindOf(j));
-  return j.get<float>();
+  const float v = j.get<float>();
+  if (!std::isfinite(v)) {
+    throw FieldError(std::string("expected ") + what + " within the float range, got " + ValueText::Of(j));
+  }
+  return v;
 }
 
-inline void ExpectArray(const nlohmann::json& j, size_t n, const char* what) {
+inline int Integer(const nlohmann::json& j) {
+  if (!j.is_number_integer()) throw FieldError("expected an integer, got " + KindOf(j));
+  const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= std::uint64_t{INT_MAX}
+                                           : j.get<std::int64_t>() >= INT_MIN && j.get<std::int64_t>() <= INT_MAX;
+  if (!fits) throw FieldError("expected an integer from " + std::to_string(INT_MIN) + " to " +
+                              std::to_string(INT_MAX) + ", got " + ValueText::Of(j));
+  return j.get<int>();
+}
+
+// n numbers, each a finite float.
+inline std::array<float, 4> Numbers(const nlohmann::json& j, size_t n, const char* what) {
   if (!j.is_array() || j.size() != n) throw FieldError(std::string("expected ") + what + ", got " + KindOf(j));
-  for (const auto& e : j) {
-    if (!e.is_number()) throw FieldError(std::string("expected ") + what + ", got an array with " + KindOf(e));
+  std::array<float, 4> out{};
+  for (size_t i = 0; i < n; ++i) {
+    if (!j[i].is_number()) throw FieldError(std::string("expected ") + what + ", got an array with " + KindOf(j[i]));
+    out[i] = Number(j[i], what);
   }
+  return out;
 }
 
 }  // namespace codec_detail
@@ -61,8 +85,7 @@ template <>
 struct FieldCodec<int> {
   static constexpr const char* kName = "int";
   static int Read(const nlohmann::json& j, LoadContext&) {
-    if (!j.is_number_integer()) throw FieldError("expected an integer, got " + codec_detail::KindOf(j));
-    return j.get<int>();
+    return codec_detail::Integer(j);
   }
   static nlohmann::json Write(int v) { return v; }
 };
@@ -91,8 +114,8 @@ template <>
 struct FieldCodec<Vector3> {
   static constexpr const char* kName = "Vector3";
   static Vector3 Read(const nlohmann::json& j, LoadContext&) {
-    codec_detail::ExpectArray(j, 3, "a vector [x, y, z]");
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    const auto v = codec_detail::Numbers(j, 3, "a vector [x, y, z]");
+    return {v[0], v[1], v[2]};
   }
   static nlohmann::json Write(const Vector3& v) { return {v.x, v.y, v.z}; }
 };
@@ -104,11 +127,11 @@ struct FieldCodec<Quaternion> {
   static Quaternion Read(const nlohmann::json& j, LoadContext&) {
     if (j.is_object()) {
       if (j.size() != 1 || !j.contains("euler")) throw FieldError("expected a rotation {\"euler\": [x, y, z]}");
-      codec_detail::ExpectArray(j["euler"], 3, "euler angles [x, y, z]");
-      return Quaternion::Euler(j["euler"][0].get<float>(), j["euler"][1].get<float>(), j["euler"][2].get<float>());
+      const auto e = codec_detail::Numbers(j["euler"], 3, "euler angles [x, y, z]");
+      return Quaternion::Euler(e[0], e[1], e[2]);
     }
-    codec_detail::ExpectArray(j, 4, "a rotation [x, y, z, w] or {\"euler\": [x, y, z]}");
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+    const auto q = codec_detail::Numbers(j, 4, "a rotation [x, y, z, w] or {\"euler\": [x, y, z]}");
+    return {q[0], q[1], q[2], q[3]};
   }
   static nlohmann::json Write(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 };
@@ -117,12 +140,9 @@ template <>
 struct FieldCodec<Color> {
   static constexpr const char* kName = "Color";
   static Color Read(const nlohmann::json& j, LoadContext&) {
-    if (j.is_array() && j.size() == 3) {
-      codec_detail::ExpectArray(j, 3, "a colour [r, g, b] or [r, g, b, a]");
-      return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), 1.0f};
-    }
-    codec_detail::ExpectArray(j, 4, "a colour [r, g, b] or [r, g, b, a]");
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+    const size_t n = j.is_array() && j.size() == 3 ? 3 : 4;
+    const auto c = codec_detail::Numbers(j, n, "a colour [r, g, b] or [r, g, b, a]");
+    return {c[0], c[1], c[2], n == 3 ? 1.0f : c[3]};
   }
   static nlohmann::json Write(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 };
@@ -134,12 +154,12 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     std::string options;
     int index = 0;
     for (const char* n : EnumNames<E>::names) {
-      if (j.is_string() && j.get<std::string>() == n) return static_cast<E>(index);
+      if (j.is_string() && j.get_ref<const std::string&>() == n) return static_cast<E>(index);
       options += (index ? ", " : "") + std::string("\"") + n + "\"";
       ++index;
     }
     throw FieldError("expected one of " + options + ", got " +
-                     (j.is_string() ? "\"" + j.get<std::string>() + "\"" : codec_detail::KindOf(j)));
+                     (j.is_string() ? ValueText::Of(j) : codec_detail::KindOf(j)));
   }
   static nlohmann::json Write(E v) { return EnumNames<E>::names[static_cast<int>(v)]; }
 };

@@ -58,7 +58,7 @@ OperationBinding FieldCodec<OperationBinding>::Read(const nlohmann::json& j, Loa
       b.argument = j["argument"].get<bool>() ? 1 : 0;
     } else if (j["argument"].is_number_integer()) {
       given = ArgumentKind::Int;
-      b.argument = j["argument"].get<int>();
+      b.argument = codec_detail::Integer(j["argument"]);
     } else {
       throw FieldError("expected the binding's argument to be an integer or a bool");
     }

@@ -86,6 +86,23 @@ class TypeBuilder {
     return Add(name, member, FieldAccess::SceneData);
   }
 
+  // A number or vector tunable with the values the engine can work with: scene data and
+  // the inspector outside them are refused with the range in the message.
+  template <class V>
+  TypeBuilder& Field(const std::string& name, V T::*member, FieldRange range) {
+    static_assert(std::is_same_v<V, float> || std::is_same_v<V, Vector3>, "a range bounds a float or a Vector3");
+    Add(name, member, FieldAccess::SceneData);
+    FieldInfo& f = info_.fields.back();
+    f.range = range;
+    f.set = [member, range](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+      V value{};
+      reflect_detail::ReadInto(value, j, ctx);
+      range.Check(value);
+      static_cast<T&>(c).*member = value;
+    };
+    return *this;
+  }
+
   // State that scene data does not set, shown read-only by the inspector and --watch.
   template <class V>
   TypeBuilder& State(const std::string& name, V T::*member) {
@@ -146,6 +163,13 @@ class TypeBuilder {
     if constexpr (reflect_detail::IsRef<V>::value || reflect_detail::IsList<V>::value) {
       const std::string* stable = &names_.emplace_back(name);
       f.stampName = [member, stable](Component& c) { (static_cast<T&>(c).*member).SetFieldName(stable->c_str()); };
+      if constexpr (reflect_detail::IsList<V>::value) {
+        // A list read from scene data has new elements, which take the field's name too.
+        f.set = [member, stable](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+          reflect_detail::ReadInto(static_cast<T&>(c).*member, j, ctx);
+          (static_cast<T&>(c).*member).SetFieldName(stable->c_str());
+        };
+      }
     }
     info_.fields.push_back(std::move(f));
     return *this;

@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/reflect/FieldRange.h"
 
 namespace tumble {
 
@@ -20,6 +23,8 @@ struct FieldInfo {
   std::string typeName;
   std::string group;
   FieldAccess access = FieldAccess::SceneData;
+  // Bounds of a number or vector field that the engine cannot work outside of.
+  std::optional<FieldRange> range;
   std::function<nlohmann::json(const Component&)> get;
   // Throws FieldError with what was expected when the value does not fit.
   std::function<void(Component&, const nlohmann::json&, LoadContext&)> set;

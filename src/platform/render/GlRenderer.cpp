@@ -65,6 +65,7 @@ uniform float uShadowDepthBias;
 uniform float uShadowStrength;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+uniform float uGrid;
 out vec4 fragColor;
 
 float LightVisibility(vec3 n, float nDotL) {
@@ -89,17 +90,40 @@ float LightVisibility(vec3 n, float nDotL) {
   return mix(1.0, mix(1.0, lit, uShadowStrength), 1.0 - fade);
 }
 
+// Lines every uGrid metres over the world's x and z, every fifth one stronger, on
+// surfaces that face up: on a wide floor they show how fast and how far one moves. Their
+// width is measured in pixels, so they neither alias nor vanish in the distance.
+float GridShade(vec3 n) {
+  if (uGrid <= 0.0 || n.y < 0.5) return 1.0;
+  vec2 cell = vWorldPosition.xz / uGrid;
+  vec2 width = fwidth(cell);
+  vec2 fromLine = abs(fract(cell - 0.5) - 0.5) / max(width, vec2(1e-4));
+  float minor = 1.0 - min(min(fromLine.x, fromLine.y), 1.0);
+  vec2 major = abs(fract(cell / 5.0 - 0.5) - 0.5) / max(width / 5.0, vec2(1e-4));
+  float majorLine = 1.0 - min(min(major.x, major.y) / 1.5, 1.0);
+  // Lines narrower than a pixel fade out instead of shimmering.
+  float fade = 1.0 - smoothstep(0.15, 0.6, max(width.x, width.y));
+  return 1.0 - fade * max(minor * 0.16, majorLine * 0.3);
+}
+
 void main() {
   vec3 n = normalize(vNormal);
   vec4 albedo = uColor * texture(uAlbedo, vUv);
-  vec3 base = pow(albedo.rgb, vec3(2.2));
+  vec3 base = pow(albedo.rgb, vec3(2.2)) * GridShade(n);
   float nDotL = max(dot(n, uToLight), 0.0);
   float visibility = nDotL > 0.0 ? LightVisibility(n, nDotL) : 0.0;
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 toEye = normalize(uCameraPosition - vWorldPosition);
   float highlight = uSpecular * pow(max(dot(n, normalize(uToLight + toEye)), 0.0), 48.0);
   vec3 direct = uLightColor * nDotL * visibility;
-  vec3 color = pow(base * (ambient + direct) + direct * highlight, vec3(1.0 / 2.2));
+  // A faint fill from the side away from the sun, and a rim of sky light round edges
+  // seen side-on: a body with the sun behind it keeps its shape and colour instead of
+  // turning into a dark cut-out. Floors (facing up) get no rim, so distant ground does
+  // not wash out.
+  vec3 fill = uLightColor * (0.18 * max(dot(n, -uToLight), 0.0));
+  float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * (1.0 - max(n.y, 0.0));
+  vec3 rimLight = (uSkyAmbient + uLightColor * 0.25) * (0.55 * rim);
+  vec3 color = pow(base * (ambient + direct + fill + rimLight) + direct * highlight, vec3(1.0 / 2.2));
   float fog = uFogRange.y > uFogRange.x
       ? smoothstep(uFogRange.x, uFogRange.y, distance(uCameraPosition, vWorldPosition)) : 0.0;
   fragColor = vec4(mix(color, uFogColor, fog), albedo.a);
@@ -253,7 +277,7 @@ GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
          at("uSpecular"),       at("uToLight"),            at("uLightColor"),         at("uSkyAmbient"),
          at("uGroundAmbient"),  at("uCameraPosition"),     at("uLightViewProjection"), at("uShadowTexel"),
          at("uShadowNormalOffset"), at("uShadowDepthBias"), at("uShadowStrength"), at("uFogColor"),
-         at("uFogRange")};
+         at("uFogRange"), at("uGrid")};
   litProgram.Use();
   glUniform1i(litProgram.Location("uAlbedo"), 0);
   glUniform1i(litProgram.Location("uShadowMap"), 1);
@@ -545,6 +569,7 @@ void GlRenderer::DrawLit(const DrawItem& item, const GpuMesh& gpu) {
   glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, normalMatrix);
   glUniform4f(lit.color, material.color.r, material.color.g, material.color.b, material.color.a);
   glUniform1f(lit.specular, material.specular);
+  glUniform1f(lit.grid, material.grid);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, MaterialTexture(material));
   glBindVertexArray(gpu.vao);

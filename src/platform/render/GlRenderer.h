@@ -95,7 +95,7 @@ class GlRenderer {
   };
   struct LitUniforms {
     int model, normalMatrix, viewProjection, color, specular, toLight, lightColor, skyAmbient, groundAmbient,
-        cameraPosition, lightViewProjection, shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange;
+        cameraPosition, lightViewProjection, shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange, grid;
   };
 
   const GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);

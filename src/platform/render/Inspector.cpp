@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -110,7 +111,10 @@ void Inspector::DrawObjectTree(Scene& scene) {
 namespace {
 
 // Edits one reflected value in place; returns the new value when it changed.
-bool EditValue(const std::string& label, nlohmann::json& value, bool editable) {
+// A field's range bounds the drag, so the inspector offers only what the loader accepts.
+bool EditValue(const std::string& label, nlohmann::json& value, bool editable, const std::optional<FieldRange>& range) {
+  const float low = range ? range->min : 0.0f;
+  const float high = range ? range->max : 0.0f;  // ImGui: min == max means unbounded
   ImGui::PushID(label.c_str());
   bool changed = false;
   if (!editable) ImGui::BeginDisabled();
@@ -128,7 +132,7 @@ bool EditValue(const std::string& label, nlohmann::json& value, bool editable) {
     }
   } else if (value.is_number()) {
     float f = value.get<float>();
-    if (ImGui::DragFloat(label.c_str(), &f, 0.01f)) {
+    if (ImGui::DragFloat(label.c_str(), &f, 0.01f, low, high)) {
       value = f;
       changed = true;
     }
@@ -137,7 +141,8 @@ bool EditValue(const std::string& label, nlohmann::json& value, bool editable) {
     float v[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < value.size(); ++i) v[i] = value[i].get<float>();
     const int n = static_cast<int>(value.size());
-    if (ImGui::DragScalarN(label.c_str(), ImGuiDataType_Float, v, n, 0.01f)) {
+    if (ImGui::DragScalarN(label.c_str(), ImGuiDataType_Float, v, n, 0.01f, range ? &low : nullptr,
+                           range ? &high : nullptr)) {
       for (int i = 0; i < n; ++i) value[static_cast<size_t>(i)] = v[i];
       changed = true;
     }
@@ -181,7 +186,7 @@ void Inspector::DrawSelection(Scene& scene) {
         }
         nlohmann::json value = f.get(*c);
         const bool editable = f.access == FieldAccess::SceneData;
-        if (EditValue(f.name, value, editable)) {
+        if (EditValue(f.name, value, editable, f.range)) {
           try {
             f.set(*c, value, ctx);
           } catch (const FieldError&) {

@@ -54,8 +54,13 @@ Material ReadInline(const nlohmann::json& data, LoadContext& context) {
       }
     } else if (key == "castShadows") {
       material.castsShadows = FieldCodec<bool>::Read(value, context);
+    } else if (key == "grid") {
+      material.grid = FieldCodec<float>::Read(value, context);
+      if (!std::isfinite(material.grid) || material.grid < 0.0f) {
+        throw FieldError("expected a grid cell size in metres, 0 or more");
+      }
     } else {
-      throw FieldError("expected material keys color, texture, specular, castShadows; got \"" + key + "\"");
+      throw FieldError("expected material keys color, texture, specular, castShadows, grid; got \"" + key + "\"");
     }
   }
   return material;

@@ -21,6 +21,8 @@ struct Material {
   // Strength of the highlight; 0 is fully matte.
   float specular = 0.25f;
   bool castsShadows = true;
+  // Cell size in metres of a grid drawn in world space on the faces that look up; 0 for none.
+  float grid = 0.0f;
 
   // The asset file it came from ("materials/skin1.json"); empty when written inline.
   std::string name;
@@ -30,7 +32,8 @@ struct Material {
 
   // Scene data: an asset path ("materials/skin1.json", one shared instance per file),
   // a colour literal ("#rrggbb" or "#rrggbbaa"), or inline
-  // {"color": [r, g, b, a], "texture": "textures/x.png", "specular": 0.2, "castShadows": true}.
+  // {"color": [r, g, b, a], "texture": "textures/x.png", "specular": 0.2, "castShadows": true,
+  // "grid": 2}.
   // Throws FieldError saying what was expected.
   static std::shared_ptr<Material> FromSceneData(const nlohmann::json& data, LoadContext& context);
   std::string SceneDataName() const;

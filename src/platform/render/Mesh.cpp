@@ -9,6 +9,7 @@
 #include "platform/reflect/FieldCodec.h"
 #include "platform/reflect/FieldError.h"
 #include "platform/reflect/LoadContext.h"
+#include "platform/reflect/ValueText.h"
 #include "platform/render/MeshFactory.h"
 
 namespace tumble {
@@ -38,7 +39,7 @@ class PrimitiveReader {
     if (axis == "x") return MeshFactory::Axis::X;
     if (axis == "y") return MeshFactory::Axis::Y;
     if (axis == "z") return MeshFactory::Axis::Z;
-    throw FieldError("expected an axis \"x\", \"y\" or \"z\", got " + axis.dump());
+    throw FieldError("expected an axis \"x\", \"y\" or \"z\", got " + ValueText::Of(axis));
   }
   // Misspelt keys would otherwise fall back to defaults without a word.
   void RejectUnknownKeys() const {
@@ -46,7 +47,7 @@ class PrimitiveReader {
       if (key == "primitive") continue;
       bool known = false;
       for (const char* k : used) known = known || key == k;
-      if (!known) throw FieldError("unexpected key \"" + key + "\" for a " + data["primitive"].get<std::string>());
+      if (!known) throw FieldError("unexpected key " + ValueText::Quoted(key) + " for a " + ValueText::Of(data["primitive"]));
     }
   }
 
@@ -82,8 +83,8 @@ std::shared_ptr<Mesh> BuildPrimitive(const std::string& primitive, const nlohman
     const Vector3 size = in.Size("size", Vector3::One());
     mesh = MeshFactory::RoundedBox(size, in.Number("radius", 0.1f), in.Count("segments", 16));
   } else {
-    throw FieldError("expected a primitive box, sphere, capsule, cylinder, cone, plane or roundedBox, got \"" +
-                     primitive + "\"");
+    throw FieldError("expected a primitive box, sphere, capsule, cylinder, cone, plane or roundedBox, got " +
+                     ValueText::Quoted(primitive));
   }
   if (data.is_object()) in.RejectUnknownKeys();
   return mesh;
@@ -102,7 +103,7 @@ std::shared_ptr<Mesh> BuildComposite(const nlohmann::json& data, LoadContext& co
       if (key == "position") position = FieldCodec<Vector3>::Read(value, context);
       else if (key == "rotation") rotation = FieldCodec<Quaternion>::Read(value, context);
       else if (key == "scale") scale = FieldCodec<Vector3>::Read(value, context);
-      else if (key != "mesh") throw FieldError("unexpected key \"" + key + "\" in a mesh part");
+      else if (key != "mesh") throw FieldError("unexpected key " + ValueText::Quoted(key) + " in a mesh part");
     }
     parts.push_back({BuildMesh(part["mesh"], context), Matrix4x4::TRS(position, rotation, scale)});
   }

@@ -39,6 +39,8 @@ void RenderList::Gather(const Scene& scene, ScreenSize drawable) {
   renderView.view = viewer->ViewMatrix();
   renderView.projection = viewer->ProjectionMatrix(aspect);
   renderView.clear = viewer->backgroundColor;
+  renderView.fogStart = viewer->fogStart;
+  renderView.fogEnd = viewer->fogEnd;
 
   sun = DirectionalLight{};
   sun.intensity = 0.0f;

@@ -1,5 +1,6 @@
 #include "platform/sceneio/SceneLoader.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -10,12 +11,19 @@
 #include "platform/reflect/FieldError.h"
 #include "platform/reflect/LoadContext.h"
 #include "platform/reflect/TypeRegistry.h"
+#include "platform/reflect/ValueText.h"
 #include "platform/sceneio/JsonFile.h"
 #include "platform/sceneio/SceneLoadError.h"
 
 namespace tumble {
 
 namespace fs = std::filesystem;
+
+// Prefabs inside prefabs: deep enough for a character inside a vehicle inside a level
+// piece, shallow enough that the loader's recursion stays small.
+constexpr size_t kMaxPrefabDepth = 8;
+// A mirror or a flat object is fine; a scale the physics cannot hold is not.
+constexpr FieldRange kScaleRange{-1e4f, 1e4f};
 
 // One load in progress: where errors point and which objects it made.
 struct SceneLoader::Build {
@@ -28,7 +36,7 @@ struct SceneLoader::Build {
   Build(const SceneLoader& l, Scene& s) : loader(l), scene(s), ctx(s, l.assetRoot_) {}
 
   [[noreturn]] void Fail(const std::string& file, const std::string& where, const std::string& what) const {
-    throw SceneLoadError(file + ": " + (where.empty() ? "/" : where) + ": " + what);
+    throw SceneLoadError(ValueText::Line(file) + ": " + ValueText::Line(where.empty() ? "/" : where) + ": " + what);
   }
 
   static const std::set<std::string>& ObjectKeys() {
@@ -37,9 +45,12 @@ struct SceneLoader::Build {
     return keys;
   }
 
-  Vector3 ReadVector(const nlohmann::json& j, const std::string& file, const std::string& where) {
+  Vector3 ReadVector(const nlohmann::json& j, const std::string& file, const std::string& where,
+                     const FieldRange* range = nullptr) {
     try {
-      return FieldCodec<Vector3>::Read(j, ctx);
+      const Vector3 v = FieldCodec<Vector3>::Read(j, ctx);
+      if (range != nullptr) range->Check(v);
+      return v;
     } catch (const FieldError& e) {
       Fail(file, where, e.what());
     }
@@ -67,12 +78,12 @@ struct SceneLoader::Build {
       const auto& l = j["layer"];
       if (l.is_string()) {
         const int layer = LayerMask::NameToLayer(l.get<std::string>());
-        if (layer < 0) Fail(file, where + "/layer", "expected a layer name from the project settings, got \"" + l.get<std::string>() + "\"");
+        if (layer < 0) Fail(file, where + "/layer", "expected a layer name from the project settings, got " + ValueText::Of(l));
         o.layer = layer;
-      } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < LayerMask::kCount) {
-        o.layer = l.get<int>();
+      } else if (l.is_number_unsigned() && l.get<std::uint64_t>() < static_cast<std::uint64_t>(LayerMask::kCount)) {
+        o.layer = static_cast<int>(l.get<std::uint64_t>());
       } else {
-        Fail(file, where + "/layer", "expected a layer name or a number 0..31");
+        Fail(file, where + "/layer", "expected a layer name or a number 0..31, got " + ValueText::Of(l));
       }
     }
     if (j.contains("active")) {
@@ -81,15 +92,15 @@ struct SceneLoader::Build {
     }
     if (j.contains("position")) o.transform().SetLocalPosition(ReadVector(j["position"], file, where + "/position"));
     if (j.contains("rotation")) o.transform().SetLocalRotation(ReadRotation(j["rotation"], file, where + "/rotation"));
-    if (j.contains("scale")) o.transform().SetLocalScale(ReadVector(j["scale"], file, where + "/scale"));
+    if (j.contains("scale")) o.transform().SetLocalScale(ReadVector(j["scale"], file, where + "/scale", &kScaleRange));
   }
 
   void SetField(Component& c, const TypeInfo& type, const std::string& fieldName, const nlohmann::json& value,
                 const std::string& file, const std::string& where) {
     const FieldInfo* field = type.FindField(fieldName);
-    if (field == nullptr) Fail(file, where, type.name + " has no field '" + fieldName + "'");
+    if (field == nullptr) Fail(file, where, type.name + " has no field " + ValueText::Quoted(fieldName));
     if (field->access == FieldAccess::ReadOnly) {
-      Fail(file, where, "'" + fieldName + "' of " + type.name + " is state, not set by scene data");
+      Fail(file, where, ValueText::Quoted(fieldName) + " of " + type.name + " is state, not set by scene data");
     }
     ctx.currentPath = where;
     try {
@@ -109,7 +120,7 @@ struct SceneLoader::Build {
       if (!cj.contains("type") || !cj["type"].is_string()) Fail(file, cw + "/type", "expected a component type name");
       const std::string typeName = cj["type"].get<std::string>();
       const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
-      if (type == nullptr) Fail(file, cw + "/type", "unknown component type '" + typeName + "'");
+      if (type == nullptr) Fail(file, cw + "/type", "unknown component type " + ValueText::Quoted(typeName));
       Component* c = o.Attach(type->create(), type);
       ctx.currentBase = base;
       for (auto it = cj.begin(); it != cj.end(); ++it) {
@@ -128,7 +139,7 @@ struct SceneLoader::Build {
                          GameObject* base) {
     if (!j.is_object()) Fail(file, where, "expected an object");
     for (auto it = j.begin(); it != j.end(); ++it) {
-      if (!ObjectKeys().count(it.key())) Fail(file, where + "/" + it.key(), "unknown key '" + it.key() + "'");
+      if (!ObjectKeys().count(it.key())) Fail(file, where + "/" + it.key(), "unknown key " + ValueText::Quoted(it.key()));
     }
     if (j.contains("prefab")) return MakePrefabInstance(j, file, where, parent, base);
     if (j.contains("overrides")) Fail(file, where + "/overrides", "overrides belong to a prefab instance");
@@ -154,13 +165,16 @@ struct SceneLoader::Build {
     if (!j["prefab"].is_string()) Fail(file, where + "/prefab", "expected a prefab name");
     const std::string prefab = j["prefab"].get<std::string>();
     if (prefab.find('/') != std::string::npos || prefab.find("..") != std::string::npos || prefab.empty()) {
-      Fail(file, where + "/prefab", "expected a prefab name from assets/prefabs, got \"" + prefab + "\"");
+      Fail(file, where + "/prefab", "expected a prefab name from assets/prefabs, got " + ValueText::Quoted(prefab));
     }
     for (const std::string& p : prefabStack) {
-      if (p == prefab) Fail(file, where + "/prefab", "prefab '" + prefab + "' contains itself");
+      if (p == prefab) Fail(file, where + "/prefab", "prefab " + ValueText::Quoted(prefab) + " contains itself");
+    }
+    if (prefabStack.size() >= kMaxPrefabDepth) {
+      Fail(file, where + "/prefab", "prefabs nested deeper than " + std::to_string(kMaxPrefabDepth));
     }
     const std::string prefabFile = (fs::path(loader.assetRoot_) / "prefabs" / (prefab + ".json")).string();
-    if (!fs::exists(prefabFile)) Fail(file, where + "/prefab", "no prefab file " + prefabFile);
+    if (!fs::exists(prefabFile)) Fail(file, where + "/prefab", "no prefab file " + ValueText::Line(prefabFile));
     const nlohmann::json pj = JsonFile::Read(prefabFile);
 
     prefabStack.push_back(prefab);
@@ -211,9 +225,9 @@ struct SceneLoader::Build {
       const std::string typeName = member.substr(0, dot);
       const std::string fieldName = member.substr(dot + 1);
       Transform* t = path.empty() ? &root.transform() : root.transform().Find(path);
-      if (t == nullptr) Fail(file, ow, "the prefab has no object '" + path + "'");
+      if (t == nullptr) Fail(file, ow, "the prefab has no object " + ValueText::Quoted(path));
       const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
-      if (type == nullptr) Fail(file, ow, "unknown component type '" + typeName + "'");
+      if (type == nullptr) Fail(file, ow, "unknown component type " + ValueText::Quoted(typeName));
       Component* target = nullptr;
       for (const auto& c : t->gameObject().components()) {
         if (c->typeInfo() == type) {
@@ -221,9 +235,23 @@ struct SceneLoader::Build {
           break;
         }
       }
-      if (target == nullptr) Fail(file, ow, "'" + t->gameObject().name + "' has no " + typeName);
+      if (target == nullptr) Fail(file, ow, ValueText::Quoted(t->gameObject().name) + " has no " + typeName);
       ctx.currentBase = base;
       SetField(*target, *type, fieldName, it.value(), file, ow);
+    }
+  }
+
+  // The loader's own overrides, after everything the files say.
+  void ApplyLoaderOverrides(const std::string& file) {
+    for (const FieldOverride& o : loader.overrides_) {
+      for (GameObject* object : made) {
+        for (const auto& c : object->components()) {
+          const TypeInfo* type = c->typeInfo();
+          if (type == nullptr || type->name != o.typeName) continue;
+          SetField(*c, *type, o.fieldName, o.value, file,
+                   "the override of " + o.typeName + "." + o.fieldName + " on '" + object->Path() + "'");
+        }
+      }
     }
   }
 
@@ -239,8 +267,8 @@ struct SceneLoader::Build {
       } else {
         target = scene.Find(p.path);
       }
-      const std::string where = p.where.find(": ") != std::string::npos ? p.where : file + ": " + p.where;
-      if (target == nullptr) throw SceneLoadError(where + ": no object at path '" + p.path + "'");
+      const std::string where = ValueText::Line(p.where.find(": ") != std::string::npos ? p.where : file + ": " + p.where);
+      if (target == nullptr) throw SceneLoadError(where + ": no object at path " + ValueText::Quoted(p.path));
       try {
         p.resolve(target);
       } catch (const FieldError& e) {
@@ -264,10 +292,14 @@ struct SceneLoader::Build {
 
 SceneLoader::SceneLoader(std::string assetRoot) : assetRoot_(std::move(assetRoot)) {}
 
+void SceneLoader::OverrideField(const std::string& typeName, const std::string& fieldName, nlohmann::json value) {
+  overrides_.push_back({typeName, fieldName, std::move(value)});
+}
+
 std::string SceneLoader::ResolveScenePath(const std::string& nameOrPath) const {
   if (nameOrPath.size() > 5 && nameOrPath.substr(nameOrPath.size() - 5) == ".json") return nameOrPath;
   if (nameOrPath.empty() || nameOrPath.find('/') != std::string::npos || nameOrPath.find("..") != std::string::npos) {
-    throw SceneLoadError("'" + nameOrPath + "' is not a scene name or the path of a .json file");
+    throw SceneLoadError(ValueText::Quoted(nameOrPath) + " is not a scene name or the path of a .json file");
   }
   return (fs::path(assetRoot_) / "scenes" / (nameOrPath + ".json")).string();
 }
@@ -288,16 +320,18 @@ std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std:
 }
 
 void SceneLoader::LoadInto(Scene& scene, const nlohmann::json& root, const std::string& fileName) const {
+  if (scene.assetRoot().empty()) scene.SetAssetRoot(assetRoot_);
   Build build(*this, scene);
   scene.SuspendLifecycle();
   try {
     if (!root.is_object()) build.Fail(fileName, "/", "expected an object with \"objects\"");
     for (auto it = root.begin(); it != root.end(); ++it) {
-      if (it.key() != "objects" && it.key() != "scene") build.Fail(fileName, "/" + it.key(), "unknown key '" + it.key() + "'");
+      if (it.key() != "objects" && it.key() != "scene") build.Fail(fileName, "/" + it.key(), "unknown key " + ValueText::Quoted(it.key()));
     }
     if (!root.contains("objects") || !root["objects"].is_array()) build.Fail(fileName, "/objects", "expected an array of objects");
     const auto& objects = root["objects"];
     for (size_t i = 0; i < objects.size(); ++i) build.MakeObject(objects[i], fileName, "/objects/" + std::to_string(i), nullptr, nullptr);
+    build.ApplyLoaderOverrides(fileName);
     build.ResolveReferences(fileName);
   } catch (...) {
     build.Discard();
@@ -313,6 +347,7 @@ GameObject& SceneLoader::Instantiate(Scene& scene, const std::string& prefabName
   GameObject* made = nullptr;
   try {
     made = &build.MakePrefabInstance(nlohmann::json{{"prefab", prefabName}}, "Instantiate", "", parent, nullptr);
+    build.ApplyLoaderOverrides("Instantiate");
     build.ResolveReferences("Instantiate");
   } catch (...) {
     build.Discard();

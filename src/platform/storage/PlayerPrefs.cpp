@@ -38,9 +38,10 @@ bool PlayerPrefs::Open(const std::filesystem::path& dataDir) {
   Close();
   PrefsState& s = State();
   const std::filesystem::path file = dataDir / kFileName;
-  std::unique_ptr<KeyValueStore> store = SqliteKeyValueStore::Open(file);
-  const bool saved = store != nullptr;
-  if (!saved) {
+  std::unique_ptr<SqliteKeyValueStore> opened = SqliteKeyValueStore::Open(file);
+  const bool saved = opened != nullptr && opened->saves();
+  std::unique_ptr<KeyValueStore> store = std::move(opened);
+  if (store == nullptr) {
     Debug::LogError("PlayerPrefs: settings cannot be saved to " + file.string() +
                     "; keeping them in memory for this session");
     store = std::make_unique<MemoryKeyValueStore>();

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -41,7 +42,13 @@ struct Connection {
   StatementPtr find;
   StatementPtr upsert;
   StatementPtr erase;
+  // A file that opens but cannot be written: its settings, read once, and why.
+  bool readOnly = false;
+  std::string whyReadOnly;
+  std::map<std::string, int> values;
 };
+
+bool IsReadOnly(int rc) { return (rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_PERM; }
 
 struct Fault {
   std::string what;
@@ -118,9 +125,24 @@ bool CheckColumns(sqlite3* db, bool existed, Fault& fault) {
   return false;
 }
 
+bool ReadAll(sqlite3* db, std::map<std::string, int>& values) {
+  int rc = SQLITE_OK;
+  StatementPtr all = Prepare(db, "SELECT key, value FROM prefs", rc);
+  if (rc != SQLITE_OK) return false;
+  while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+    const sqlite3_int64 value = sqlite3_column_int64(all.get(), 1);
+    const char* key = reinterpret_cast<const char*>(sqlite3_column_blob(all.get(), 0));
+    const int bytes = sqlite3_column_bytes(all.get(), 0);
+    if (sqlite3_column_type(all.get(), 1) == SQLITE_INTEGER && value >= INT_MIN && value <= INT_MAX) {
+      values[std::string(key != nullptr ? key : "", static_cast<std::size_t>(bytes))] = static_cast<int>(value);
+    }
+  }
+  return rc == SQLITE_DONE;
+}
+
 // Makes sure the file holds this store's table (creating it in an empty database) and nothing
 // that belongs to some other program.
-bool CheckSchema(sqlite3* db, bool existed, Fault& fault) {
+bool CheckSchema(sqlite3* db, bool existed, bool canCreate, bool& hasPrefs, Fault& fault) {
   int rc = SQLITE_OK;
   StatementPtr tables = Prepare(
       db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", rc);
@@ -128,7 +150,7 @@ bool CheckSchema(sqlite3* db, bool existed, Fault& fault) {
     fault = FaultFrom(db, rc, existed, "cannot read its tables");
     return false;
   }
-  bool hasPrefs = false;
+  hasPrefs = false;
   std::string others;
   while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
     const std::string name = ColumnText(tables.get(), 0);
@@ -147,6 +169,7 @@ bool CheckSchema(sqlite3* db, bool existed, Fault& fault) {
     fault = {"it holds other tables (" + others + ") and no settings table", true};
     return false;
   }
+  if (!canCreate) return true;
   // STRICT makes SQLite itself refuse a value that is not an integer.
   rc = sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) STRICT", nullptr,
                     nullptr, nullptr);
@@ -192,7 +215,60 @@ bool Connect(const fs::path& file, bool existed, Connection& out, Fault& fault) 
   }
   check.reset();
 
-  if (!CheckSchema(raw, existed, fault)) return false;
+  // Another copy of the game starting on the same fresh folder checks and creates the table
+  // at the same moment; the write lock taken first makes the two one after the other.
+  out.readOnly = sqlite3_db_readonly(raw, "main") == 1;
+  bool inTransaction = false;
+  if (!out.readOnly) {
+    rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (IsReadOnly(rc)) {
+      out.readOnly = true;
+    } else if (rc != SQLITE_OK) {
+      fault = FaultFrom(raw, rc, existed, "cannot lock it");
+      return false;
+    } else {
+      inTransaction = true;
+    }
+  }
+  bool hasPrefs = false;
+  if (!CheckSchema(raw, existed, !out.readOnly, hasPrefs, fault)) {
+    if (inTransaction) sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  if (inTransaction) {
+    // A file can be writable in a folder that is not, where no journal can be made: only a
+    // real write tells. Rewriting the schema cookie's neighbour, user_version, is one.
+    const bool created = !hasPrefs;
+    if (!created) {
+      rc = sqlite3_exec(raw, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!IsReadOnly(rc)) {
+          fault = FaultFrom(raw, rc, existed, "cannot write it");
+          return false;
+        }
+        out.readOnly = true;
+        out.whyReadOnly = sqlite3_errstr(rc);
+      }
+    }
+    if (!out.readOnly) {
+      rc = sqlite3_exec(raw, created ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        fault = FaultFrom(raw, rc, existed, "cannot create the settings table");
+        return false;
+      }
+    }
+  }
+  if (out.readOnly) {
+    if (out.whyReadOnly.empty()) {
+      out.whyReadOnly = ::access(file.c_str(), W_OK) != 0 ? std::strerror(errno) : "the file cannot be written";
+    }
+    if (hasPrefs && !ReadAll(raw, out.values)) {
+      fault = FaultFrom(raw, sqlite3_errcode(raw), existed, "cannot read its settings");
+      return false;
+    }
+    return true;
+  }
 
   out.find = Prepare(raw, "SELECT value FROM prefs WHERE key = ?1", rc);
   if (rc == SQLITE_OK) {
@@ -265,10 +341,29 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& why) {
   return std::nullopt;
 }
 
+// A folder (or a device) where SQLite keeps its journal fails every open; unlike a real
+// journal it holds nothing to recover, so it goes aside like a bad file.
+void MoveAsideOddSidecars(const fs::path& file) {
+  std::error_code ec;
+  for (const char* suffix : kSidecarSuffixes) {
+    const fs::path sidecar = WithSuffix(file, suffix);
+    const fs::file_status status = fs::symlink_status(sidecar, ec);
+    if (!fs::exists(status) || fs::is_regular_file(status)) continue;
+    const fs::path aside = WithSuffix(sidecar, ".corrupt-" + UtcStamp());
+    fs::rename(sidecar, aside, ec);
+    if (ec) {
+      Debug::LogWarning("Settings: " + sidecar.string() + " is not a file and cannot be moved aside: " + ec.message());
+    } else {
+      Debug::LogWarning("Settings: " + sidecar.string() + " is not a file; moved it to " + aside.string());
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::Open(const fs::path& file) {
   std::error_code ec;
+  MoveAsideOddSidecars(file);
   const bool existed = fs::exists(fs::symlink_status(file, ec));
   Connection connection;
   Fault fault;
@@ -299,6 +394,13 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::Open(const fs::path& f
     Debug::LogError("Settings file " + file.string() + " cannot be used: " + what);
     return nullptr;
   }
+  if (connection.readOnly) {
+    Debug::LogWarning("Settings file " + file.string() + " is read-only (" + connection.whyReadOnly +
+                      "); its settings are read, and changes are kept in memory for this run");
+    auto store = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(file, nullptr, nullptr, nullptr, nullptr));
+    store->unsaved_ = std::move(connection.values);
+    return store;
+  }
   return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(file, connection.db.release(),
                                                                       connection.find.release(),
                                                                       connection.upsert.release(),
@@ -317,6 +419,10 @@ SqliteKeyValueStore::~SqliteKeyValueStore() {
 }
 
 std::optional<int> SqliteKeyValueStore::FindInt(const std::string& key) {
+  if (unsaved_) {
+    const auto it = unsaved_->find(key);
+    return it != unsaved_->end() ? std::optional<int>(it->second) : std::nullopt;
+  }
   sqlite3_bind_text64(find_, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   std::optional<int> result;
   const int rc = sqlite3_step(find_);
@@ -336,11 +442,21 @@ std::optional<int> SqliteKeyValueStore::FindInt(const std::string& key) {
 }
 
 void SqliteKeyValueStore::SetInt(const std::string& key, int value) {
+  if (unsaved_) {
+    (*unsaved_)[key] = value;
+    return;
+  }
   sqlite3_bind_int(upsert_, 2, value);
   RunWrite(upsert_, key, "save");
 }
 
-void SqliteKeyValueStore::DeleteKey(const std::string& key) { RunWrite(erase_, key, "delete"); }
+void SqliteKeyValueStore::DeleteKey(const std::string& key) {
+  if (unsaved_) {
+    unsaved_->erase(key);
+    return;
+  }
+  RunWrite(erase_, key, "delete");
+}
 
 void SqliteKeyValueStore::RunWrite(sqlite3_stmt* statement, const std::string& key, const char* doing) {
   sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);

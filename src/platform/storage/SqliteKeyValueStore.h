@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ class SqliteKeyValueStore final : public KeyValueStore {
   // Opens the store at file, creating it when missing. An existing file that cannot serve as the
   // store (not a database, damaged, unreadable, other tables) is renamed to
   // "<file>.corrupt-<UTC time>", a warning names both paths, and a fresh store takes its place.
+  // A file that opens but cannot be written (read-only, in a read-only folder) gives a store
+  // that reads its settings and keeps changes in memory, with one warning; saves() is false.
   // nullptr, with an error logged, when no store can be kept at file.
   static std::unique_ptr<SqliteKeyValueStore> Open(const std::filesystem::path& file);
 
@@ -31,6 +34,8 @@ class SqliteKeyValueStore final : public KeyValueStore {
   void DeleteKey(const std::string& key) override;
 
   const std::filesystem::path& file() const { return file_; }
+  // Whether SetInt and DeleteKey reach the file.
+  bool saves() const { return !unsaved_.has_value(); }
 
  private:
   SqliteKeyValueStore(std::filesystem::path file, sqlite3* db, sqlite3_stmt* find, sqlite3_stmt* upsert,
@@ -43,6 +48,7 @@ class SqliteKeyValueStore final : public KeyValueStore {
   sqlite3_stmt* find_;
   sqlite3_stmt* upsert_;
   sqlite3_stmt* erase_;
+  std::optional<std::map<std::string, int>> unsaved_;  // a read-only file's settings
 };
 
 }  // namespace tumble

@@ -57,7 +57,9 @@ void TouchControls::BuildLookPad() {
   RectTransform* rt = pad.GetComponent<RectTransform>();
   rt->Stretch();
   rt->anchorMin = {0.5f, 0.0f};
-  AddImage(pad, nullptr, opacity * 0.15f, true);
+  // Invisible but pressable: any tint would draw its left edge as a seam down the
+  // middle of the screen.
+  AddImage(pad, nullptr, 0.0f, true);
   TouchLookPad* look = pad.AddComponent<TouchLookPad>();
   look->horizontalAxis = lookHorizontalAxis;
   look->verticalAxis = lookVerticalAxis;

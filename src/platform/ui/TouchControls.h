@@ -29,7 +29,7 @@ class TouchControls : public Component {
   float mainButtonSize = 130.0f;
   float buttonSize = 92.0f;
   float margin = 40.0f;
-  // Alpha of the controls' faces; the look pad is fainter still.
+  // Alpha of the controls' faces; the look pad is not drawn at all.
   float opacity = 0.35f;
   bool alwaysShow = false;
 

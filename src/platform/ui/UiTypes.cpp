@@ -6,6 +6,7 @@
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/Draggable.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchButton.h"
@@ -20,6 +21,7 @@ void RegisterUiTypes() {
   r.Register<Canvas>("Canvas");
   r.Register<RectTransform>("RectTransform");
   r.Register<Image>("Image");
+  r.Register<RawImage>("RawImage");
   r.Register<Text>("Text");
   r.Register<Button>("Button");
   r.Register<TouchControls>("TouchControls");

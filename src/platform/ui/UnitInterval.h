@@ -30,7 +30,7 @@ struct FieldCodec<UnitInterval> {
   static constexpr const char* kName = "float 0..1";
   static UnitInterval Read(const nlohmann::json& j, LoadContext&) {
     const float v = codec_detail::Number(j, "a number from 0 to 1");
-    if (!(v >= 0.0f && v <= 1.0f)) throw FieldError("expected a number from 0 to 1, got " + j.dump());
+    if (!(v >= 0.0f && v <= 1.0f)) throw FieldError("expected a number from 0 to 1, got " + ValueText::Of(j));
     return v;
   }
   static nlohmann::json Write(const UnitInterval& v) { return static_cast<float>(v); }

@@ -10,8 +10,8 @@ template <>
 struct FieldCodec<Vector2> {
   static constexpr const char* kName = "Vector2";
   static Vector2 Read(const nlohmann::json& j, LoadContext&) {
-    codec_detail::ExpectArray(j, 2, "a vector [x, y]");
-    return {j[0].get<float>(), j[1].get<float>()};
+    const auto v = codec_detail::Numbers(j, 2, "a vector [x, y]");
+    return {v[0], v[1]};
   }
   static nlohmann::json Write(const Vector2& v) { return {v.x, v.y}; }
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,59 @@ TEST_F(AudioDeviceTest, MixerVoicesPlayStopAndOutgrowTheFirstChannels) {
 
   SilentAudioDevice silent;
   EXPECT_FALSE(mixer->IsPlaying(silent.Play(*clip, 1.0f, false))) << "another device's voice";
+}
+
+TEST_F(AudioDeviceTest, SilentStreamsUseUpTheirQueueInRealTimeUnlessPaused) {
+  SilentAudioDevice device;
+  const AudioDevice::Voice stream = device.OpenStream();
+  const int rate = device.streamFormat().frequency;
+  const std::vector<std::int16_t> second(static_cast<size_t>(rate * device.streamFormat().channels));
+  device.QueueSamples(stream, second.data(), static_cast<size_t>(rate));
+  EXPECT_TRUE(device.IsPlaying(stream));
+  Time::time += 5.0;  // the game's clock, slowed or sped up, plays no part
+  Time::unscaledTime += 0.25;
+  EXPECT_EQ(device.QueuedFrames(stream), static_cast<size_t>(rate * 3 / 4));
+  device.SetPaused(stream, true);
+  Time::unscaledTime += 0.5;
+  EXPECT_EQ(device.QueuedFrames(stream), static_cast<size_t>(rate * 3 / 4));
+  device.SetPaused(stream, false);
+  Time::unscaledTime += 2.0;  // runs dry, and counts only what it had
+  EXPECT_EQ(device.QueuedFrames(stream), 0u);
+  EXPECT_DOUBLE_EQ(device.PlayedFrames(stream), rate);
+  device.QueueSamples(stream, second.data(), 10);
+  device.ClearQueue(stream);
+  EXPECT_EQ(device.QueuedFrames(stream), 0u);
+  device.Stop(stream);
+  EXPECT_FALSE(device.IsPlaying(stream));
+  device.QueueSamples(stream, second.data(), 10);
+  EXPECT_EQ(device.QueuedFrames(stream), 0u);
+}
+
+TEST_F(AudioDeviceTest, MixerStreamsDrainThroughTheMusicHookAndHoldWhilePaused) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  std::unique_ptr<SdlMixerDevice> mixer = SdlMixerDevice::Open(&error);
+  if (!mixer) GTEST_SKIP() << "no dummy audio output: " << error;
+  const AudioDevice::StreamFormat format = mixer->streamFormat();
+  ASSERT_GT(format.frequency, 0);
+  const size_t frames = static_cast<size_t>(format.frequency) / 5;
+  const std::vector<std::int16_t> samples(frames * static_cast<size_t>(format.channels), 1000);
+
+  const AudioDevice::Voice paused = mixer->OpenStream();
+  mixer->SetPaused(paused, true);
+  mixer->QueueSamples(paused, samples.data(), frames);
+  const AudioDevice::Voice playing = mixer->OpenStream();
+  mixer->QueueSamples(playing, samples.data(), frames);
+  EXPECT_TRUE(mixer->IsPlaying(playing));
+  // The dummy driver pulls audio at its own pace; wait for it without timing it.
+  for (int i = 0; i < 400 && mixer->QueuedFrames(playing) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(mixer->QueuedFrames(playing), 0u);
+  EXPECT_EQ(mixer->QueuedFrames(paused), frames);
+
+  mixer->Stop(playing);
+  EXPECT_FALSE(mixer->IsPlaying(playing));
+  EXPECT_EQ(mixer->QueuedFrames(playing), 0u);
+  EXPECT_TRUE(mixer->IsPlaying(paused));
 }
 
 }  // namespace

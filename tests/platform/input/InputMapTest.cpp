@@ -26,7 +26,7 @@ std::string LoadError(const std::string& text) {
   return "(loaded without an error)";
 }
 
-TEST(InputMapAsset, HasTheNineAxesWithTheirRates) {
+TEST(InputMapAsset, HasTheGameAxesWithTheirRates) {
   const InputMap map = InputMap::LoadFile(std::string(TUMBLE_SOURCE_DIR) + "/assets/input.json");
   struct Expected {
     const char* name;
@@ -43,6 +43,10 @@ TEST(InputMapAsset, HasTheNineAxesWithTheirRates) {
       {"Fire2", 1000, 1000, false, InputAxis::MouseMotion::None},
       {"q", 1000, 1000, false, InputAxis::MouseMotion::None},
       {"e", 1000, 1000, false, InputAxis::MouseMotion::None},
+      {"Cancel", 1000, 1000, false, InputAxis::MouseMotion::None},
+      {"Reset", 1000, 1000, false, InputAxis::MouseMotion::None},
+      {"SlowMotion", 1000, 1000, false, InputAxis::MouseMotion::None},
+      {"SwitchCamera", 1000, 1000, false, InputAxis::MouseMotion::None},
       {"Mouse X", 0.1f, 0, false, InputAxis::MouseMotion::X},
       {"Mouse Y", 0.1f, 0, false, InputAxis::MouseMotion::Y},
   };

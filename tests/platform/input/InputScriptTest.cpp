@@ -178,6 +178,10 @@ TEST_F(ScriptedInput, BrokenScriptsFailAtLoadNamingPathAndExpectation) {
       {R"([{"t": 0, "pointer": "down", "x": 1, "y": 1}, {"t": 1, "click": "Canvas/Play"}])", "/1/click: expected",
        "(pointer 0 is down)"},
       {"[\n  {\"t\": 0 \"axis\": \"Jump\"}\n]", "run.json:2:", "syntax error"},
+      // 1e38 is a float, but a mouse value that large turned the camera's angles infinite.
+      {R"([{"t": 0, "axis": "Mouse X", "value": 1e38}])", "/0/value: expected", "from -1000 to 1000"},
+      {R"([{"t": 0, "pointer": "down", "x": 1e39, "y": 1}])", "/0/x: expected", "from -100000 to 100000"},
+      {R"([{"t": 1e400, "axis": "Jump", "value": 1}])", "run.json: ", "number overflow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

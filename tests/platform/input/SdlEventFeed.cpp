@@ -1,4 +1,4 @@
-#include "SdlEventFeed.h"
+#include "platform/input/SdlEventFeed.h"
 
 #include <SDL.h>
 
@@ -6,26 +6,17 @@
 
 namespace tumble {
 
-void SdlEventFeed::KeyDown(int32_t keycode, bool repeat) {
+SDL_Event SdlEventFeed::KeyEvent(int32_t keycode, bool down, bool repeat) {
   SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.repeat = repeat ? 1 : 0;
   e.key.keysym.sym = keycode;
   e.key.keysym.scancode = SDL_GetScancodeFromKey(keycode);
-  Input::HandleSdlEvent(e);
+  return e;
 }
 
-void SdlEventFeed::KeyUp(int32_t keycode) {
-  SDL_Event e{};
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  e.key.keysym.sym = keycode;
-  e.key.keysym.scancode = SDL_GetScancodeFromKey(keycode);
-  Input::HandleSdlEvent(e);
-}
-
-void SdlEventFeed::MouseButton(int button, bool down, int x, int y, uint32_t which) {
+SDL_Event SdlEventFeed::MouseButtonEvent(int button, bool down, int x, int y, uint32_t which) {
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.which = which;
@@ -34,10 +25,10 @@ void SdlEventFeed::MouseButton(int button, bool down, int x, int y, uint32_t whi
   e.button.clicks = 1;
   e.button.x = x;
   e.button.y = y;
-  Input::HandleSdlEvent(e);
+  return e;
 }
 
-void SdlEventFeed::MouseMotion(int x, int y, int xrel, int yrel, uint32_t which) {
+SDL_Event SdlEventFeed::MouseMotionEvent(int x, int y, int xrel, int yrel, uint32_t which) {
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
   e.motion.which = which;
@@ -45,7 +36,19 @@ void SdlEventFeed::MouseMotion(int x, int y, int xrel, int yrel, uint32_t which)
   e.motion.y = y;
   e.motion.xrel = xrel;
   e.motion.yrel = yrel;
-  Input::HandleSdlEvent(e);
+  return e;
+}
+
+void SdlEventFeed::KeyDown(int32_t keycode, bool repeat) { Input::HandleSdlEvent(KeyEvent(keycode, true, repeat)); }
+
+void SdlEventFeed::KeyUp(int32_t keycode) { Input::HandleSdlEvent(KeyEvent(keycode, false)); }
+
+void SdlEventFeed::MouseButton(int button, bool down, int x, int y, uint32_t which) {
+  Input::HandleSdlEvent(MouseButtonEvent(button, down, x, y, which));
+}
+
+void SdlEventFeed::MouseMotion(int x, int y, int xrel, int yrel, uint32_t which) {
+  Input::HandleSdlEvent(MouseMotionEvent(x, y, xrel, yrel, which));
 }
 
 void SdlEventFeed::Finger(uint32_t type, int64_t touchId, int64_t fingerId, float x, float y) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <string>
 
-#include "TestVideoWriter.h"
+#include "support/TestVideoWriter.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/storage/TempFolder.h"
 
@@ -118,6 +121,53 @@ TEST(MediaDecoderAddressTest, ReopeningReplacesTheFirstVideo) {
   EXPECT_EQ(decoder.frame(), 0);
   EXPECT_FALSE(decoder.Open(longer + ".gone"));
   EXPECT_FALSE(decoder.isOpen());
+}
+
+// Silence for half a second, then a loud tone: where it starts shows whether the sound's
+// times line up with the frames.
+TEST(MediaDecoderSoundTest, SoundComesAtTheDeviceRateInStepWithTheFrames) {
+  TempFolder folder;
+  const std::string path = (folder.path() / "onset.mp4").string();
+  TestVideoWriter::Options options;
+  options.frames = 30;
+  options.sound = [](double t) { return t < 0.5 ? 0.0f : static_cast<float>(0.8 * std::sin(2.0 * 3.14159265 * 500.0 * t)); };
+  TestVideoWriter::Write(path, options);
+
+  const auto onset = [](const std::deque<AudioChunk>& chunks, int rate, int channels) {
+    for (const AudioChunk& chunk : chunks) {
+      for (size_t i = 0; i < chunk.samples.size(); i += static_cast<size_t>(channels)) {
+        if (std::abs(chunk.samples[i]) > 8000) return chunk.start + static_cast<double>(i / static_cast<size_t>(channels)) / rate;
+      }
+    }
+    return -1.0;
+  };
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(path, 22050, 1)) << decoder.error();
+  ASSERT_TRUE(decoder.hasSound());
+  std::deque<AudioChunk> chunks = decoder.TakeSound();
+  while (decoder.NextFrame()) {
+    for (AudioChunk& c : decoder.TakeSound()) chunks.push_back(std::move(c));
+  }
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_NEAR(chunks.front().start, 0.0, 0.03);
+  size_t frames = 0;
+  for (const AudioChunk& c : chunks) frames += c.samples.size();
+  EXPECT_NEAR(static_cast<double>(frames) / 22050, 1.0, 0.06);
+  EXPECT_NEAR(onset(chunks, 22050, 1), 0.5, 0.01);
+
+  // After a seek back the sound starts again from the picture's key frame.
+  ASSERT_TRUE(decoder.Seek(14));
+  chunks = decoder.TakeSound();
+  while (decoder.NextFrame()) {
+    for (AudioChunk& c : decoder.TakeSound()) chunks.push_back(std::move(c));
+  }
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_LE(chunks.front().start, 14.0 / 30.0);
+  EXPECT_NEAR(onset(chunks, 22050, 1), 0.5, 0.01);
+
+  // Without a rate asked for, no sound is decoded.
+  ASSERT_TRUE(decoder.Open(path));
+  EXPECT_FALSE(decoder.hasSound());
 }
 
 }  // namespace

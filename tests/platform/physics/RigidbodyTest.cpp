@@ -1,6 +1,8 @@
 // Rigidbody through the engine: force modes, kinematic bodies, moves and teleports.
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsTest.h"
+#include "platform/core/Debug.h"
 #include "platform/core/Mathf.h"
 #include "platform/core/Quaternion.h"
 
@@ -257,6 +260,46 @@ TEST_F(PhysicsRigidbody, ABadMassIsReportedAndReplaced) {
   Step();
   EXPECT_TRUE(Debug::Contains("Rigidbody on 'Ball': mass must be a positive number"));
   EXPECT_TRUE(std::isfinite(body.transform().position().y));
+}
+
+// Game code that hands the physics a NaN (a force, a move, a transform) must not turn the
+// body, and through contacts the bodies around it, NaN for the rest of the run.
+TEST_F(PhysicsRigidbody, ANonFiniteBodyGoesBackToItsLastFinitePoseAndIsLoggedOnce) {
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    std::function<void(Rigidbody&)> poison;
+  };
+  const Case cases[] = {
+      {"force", [&](Rigidbody& b) { b.AddForce({nan, 0, 0}, ForceMode::Impulse); }},
+      {"velocity", [&](Rigidbody& b) { b.SetVelocity({0, Mathf::kInfinity, 0}); }},
+      {"transform", [&](Rigidbody& b) { b.transform().SetPosition({0, nan, 0}); }},
+      {"move", [&](Rigidbody& b) { b.MovePosition({nan, 0, 0}); }},
+  };
+  Ground();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const float x = static_cast<float>(i) * 3.0f;
+    Rigidbody& body = Box(std::string("Box") + cases[i].name, {x, 0.5f, 0});
+    Rigidbody& neighbour = Box(std::string("Neighbour") + cases[i].name, {x, 1.5f, 0});  // resting on it
+    StepSeconds(1);
+    const Vector3 before = body.transform().position();
+    Debug::ClearCapture();
+
+    cases[i].poison(body);
+    Step();
+    cases[i].poison(body);
+    Step(10);
+    for (Rigidbody* b : {&body, &neighbour}) {
+      const Vector3 p = b->transform().position();
+      const Vector3 v = b->velocity();
+      EXPECT_TRUE(std::isfinite(p.x + p.y + p.z + v.x + v.y + v.z)) << b->gameObject().name;
+    }
+    EXPECT_LT(Vector3::Distance(body.transform().position(), before), 0.05f);
+    EXPECT_EQ(Debug::CountErrors(), 1u);
+    EXPECT_TRUE(Debug::Contains("Rigidbody on '" + body.gameObject().name + "'"));
+    EXPECT_TRUE(Debug::Contains("put back to its last finite state"));
+  }
 }
 
 }  // namespace

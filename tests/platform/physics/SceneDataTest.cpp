@@ -106,6 +106,15 @@ TEST_F(PhysicsSceneData, BadPhysicsValuesFailTheLoadWithAClearMessage) {
        "expected an object path or null"},
       {R"({"type": "Rigidbody", "velocity": [1, 0, 0]})", "/objects/0/components/1/velocity",
        "'velocity' of Rigidbody is state"},
+      // Values that once loaded silently and turned the whole scene NaN.
+      {R"({"type": "SphereCollider", "radius": 1e12})", "/objects/0/components/1/radius",
+       "expected a number from 0 to 10000, got 1e+12"},
+      {R"({"type": "BoxCollider", "size": [1, 1e39, 1]})", "/objects/0/components/1/size", "within the float range"},
+      {R"({"type": "CapsuleCollider", "height": -2})", "/objects/0/components/1/height", "from 0 to 10000, got -2"},
+      {R"({"type": "Rigidbody", "mass": 3.4e38})", "/objects/0/components/1/mass", "from 1e-07 to 1e+09, got 3.4e+38"},
+      {R"({"type": "ConfigurableJoint", "angularXDrive": {"positionSpring": 1e39}})",
+       "/objects/0/components/1/angularXDrive", "positionSpring to be a number >= 0 within the float range, got 1e+39"},
+      {R"({"type": "BoxCollider", "center": [0, 0, 1e39]})", "/objects/0/components/1/center", "within the float range"},
   };
   for (const BadCase& c : cases) {
     const std::string text = std::string(R"({"objects": [{"name": "Thing", "components": [{"type": "Rigidbody"}, )") +

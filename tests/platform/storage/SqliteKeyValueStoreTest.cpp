@@ -17,6 +17,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/storage/TempFolder.h"
+#include "platform/storage/Unprivileged.h"
 
 namespace tumble {
 namespace {
@@ -286,7 +287,7 @@ TEST_F(StorageSqliteTest, ABadFileNeverReplacesOneMovedAsideBefore) {
 }
 
 TEST_F(StorageSqliteTest, AnUnreadableFileIsMovedAsideWithItsJournal) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  AsUnprivilegedUser(temp_.path(), [&] {
   MakeRealStore(File(), 1);
   const fs::path journal = File().string() + "-journal";
   WriteBytes(journal, "journal of the unreadable file");
@@ -301,6 +302,7 @@ TEST_F(StorageSqliteTest, AnUnreadableFileIsMovedAsideWithItsJournal) {
   EXPECT_FALSE(fs::exists(journal));
   store->SetInt("isRateUS", 1);
   EXPECT_EQ(store->GetInt("isRateUS"), 1);
+  });
 }
 
 TEST_F(StorageSqliteTest, AFolderThatCannotHoldTheFileGivesNoStoreAndAnError) {
@@ -315,14 +317,141 @@ TEST_F(StorageSqliteTest, AFolderThatCannotHoldTheFileGivesNoStoreAndAnError) {
 }
 
 TEST_F(StorageSqliteTest, AReadOnlyFolderGivesNoStoreAndLeavesTheFolderAlone) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  const fs::path folder = temp_.path() / "locked";
-  fs::create_directory(folder);
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  AsUnprivilegedUser(temp_.path(), [&] {
+    const fs::path folder = temp_.path() / "locked";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
 
-  EXPECT_EQ(SqliteKeyValueStore::Open(folder / "settings.db"), nullptr);
-  EXPECT_GE(Debug::CountErrors(), 1u);
-  EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(SqliteKeyValueStore::Open(folder / "settings.db"), nullptr);
+    EXPECT_GE(Debug::CountErrors(), 1u);
+    EXPECT_TRUE(fs::is_empty(folder));
+  });
+}
+
+// A store that opens but cannot be written once opened without a word, and every later
+// write failed. It now says so once, reads what the file holds and keeps changes in memory.
+struct ReadOnlyCase {
+  const char* name;
+  bool needsRoot;  // to make a file owned by someone else
+  std::function<void(const fs::path& file)> lock;
+};
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"OwnFileWithoutWriteBits", false,
+     [](const fs::path& file) {
+       fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     }},
+    {"FolderWithoutWriteBits", false,
+     [](const fs::path& file) {
+       fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+     }},
+    {"FileOfAnotherUser", true, [](const fs::path&) {}},
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
+
+class StorageReadOnlyTest : public StorageSqliteTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(StorageReadOnlyTest, ReadsTheFileWarnsOnceAndKeepsChangesInMemory) {
+  const ReadOnlyCase& c = GetParam();
+  if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "only root can make a file that belongs to another user";
+  const fs::path folder = temp_.path() / "data";
+  const fs::path file = folder / "settings.db";
+  if (c.needsRoot) {
+    // Made by root before the test turns into another user; 0644, so readable but not writable.
+    fs::create_directory(folder);
+    auto store = SqliteKeyValueStore::Open(file);
+    ASSERT_NE(store, nullptr);
+    store->SetInt("isShowedGdprPanelInt", 1);
+    fs::permissions(temp_.path(), fs::perms::others_exec, fs::perm_options::add);  // so the user reaches data/
+  }
+  AsUnprivilegedUser(c.needsRoot ? folder : temp_.path(), [&] {
+    if (!c.needsRoot) {
+      fs::create_directory(folder);
+      auto store = SqliteKeyValueStore::Open(file);
+      ASSERT_NE(store, nullptr);
+      store->SetInt("isShowedGdprPanelInt", 1);
+      store.reset();
+      c.lock(file);
+    }
+    const std::string before = ReadBytes(file);
+    Debug::ClearCapture();
+
+    auto store = SqliteKeyValueStore::Open(file);
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(store->saves());
+    EXPECT_EQ(store->GetInt("isShowedGdprPanelInt"), 1);
+    store->SetInt("isRateUS", 1);
+    store->DeleteKey("isShowedGdprPanelInt");
+    EXPECT_EQ(store->GetInt("isRateUS"), 1);
+    EXPECT_FALSE(store->HasKey("isShowedGdprPanelInt"));
+    ASSERT_EQ(Debug::Captured().size(), 1u);
+    EXPECT_EQ(Debug::Captured()[0].level, LogLevel::Warning);
+    EXPECT_TRUE(Debug::Contains(file.string() + " is read-only"));
+    store.reset();
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_TRUE(AsideFiles(folder).empty());
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StorageReadOnlyTest, ::testing::ValuesIn(kReadOnlyCases),
+                         [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return info.param.name; });
+
+// A folder where SQLite keeps its journal made every start fail.
+TEST_F(StorageSqliteTest, AJournalThatIsAFolderIsMovedAside) {
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    store->SetInt("isRateUS", 2);
+  }
+  fs::create_directory(File().string() + "-journal");
+  Debug::ClearCapture();
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->GetInt("isRateUS"), 2);
+  store->SetInt("isRateUS", 3);
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+  EXPECT_TRUE(LoggedWarningWith(File().string() + "-journal is not a file", "-journal.corrupt-"));
+  EXPECT_FALSE(fs::exists(File().string() + "-journal"));
+}
+
+// Two copies of the game started together on a fresh folder once raced to create the table
+// ("table prefs already exists") and one fell back to memory.
+TEST_F(StorageSqliteTest, GamesStartedTogetherOnAFreshFolderAllGetTheStore) {
+  constexpr int kRounds = 15;
+  constexpr int kGames = 6;
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path file = temp_.path() / ("round" + std::to_string(round)) / "settings.db";
+    fs::create_directory(file.parent_path());
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> games;
+    for (int g = 0; g < kGames; ++g) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(go[1]);
+        char c;
+        (void)!read(go[0], &c, 1);  // returns when the parent closes its end: all start at once
+        Debug::SetEcho(false);
+        auto store = SqliteKeyValueStore::Open(file);
+        const bool ok = store != nullptr && store->saves() && Debug::Captured().empty();
+        if (store) store->SetInt("isRateUS", g);
+        _exit(ok ? 0 : 1);
+      }
+      games.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (const pid_t child : games) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(failed, 0) << "of " << kRounds * kGames << " starts";
 }
 
 }  // namespace

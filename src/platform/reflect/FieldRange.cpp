@@ -1,0 +1,32 @@
+#include "platform/reflect/FieldRange.h"
+
+#include <charconv>
+
+#include "platform/reflect/FieldError.h"
+
+namespace tumble {
+
+namespace {
+
+std::string Number(float v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+}  // namespace
+
+std::string FieldRange::Describe() const { return "from " + Number(min) + " to " + Number(max); }
+
+void FieldRange::Check(float v) const {
+  if (!Contains(v)) throw FieldError("expected a number " + Describe() + ", got " + Number(v));
+}
+
+void FieldRange::Check(const Vector3& v) const {
+  if (!Contains(v.x) || !Contains(v.y) || !Contains(v.z)) {
+    throw FieldError("expected each component " + Describe() + ", got [" + Number(v.x) + ", " + Number(v.y) + ", " +
+                     Number(v.z) + "]");
+  }
+}
+
+}  // namespace tumble
