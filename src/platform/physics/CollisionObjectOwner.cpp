@@ -1,7 +1,5 @@
 #include "platform/physics/CollisionObjectOwner.h"
 
-#include <cstring>
-
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
 #include "platform/physics/Collider.h"
@@ -24,20 +22,6 @@ void CollisionObjectOwner::SetCollider(btCollisionObject& object, Collider& coll
 void CollisionObjectOwner::SetLayer(btCollisionObject& object, int layer) { object.setUserIndex2(layer); }
 
 int CollisionObjectOwner::Layer(const btCollisionObject& object) { return object.getUserIndex2(); }
-
-// The cap rides in an int slot bit for bit (memcpy: the web build's libc++ has no std::bit_cast).
-void CollisionObjectOwner::SetAngularSpeedCap(btCollisionObject& object, float radiansPerSecond) {
-  int bits = 0;
-  std::memcpy(&bits, &radiansPerSecond, sizeof bits);
-  object.setUserIndex3(bits);
-}
-
-float CollisionObjectOwner::AngularSpeedCap(const btCollisionObject& object) {
-  const int bits = object.getUserIndex3();
-  float radiansPerSecond = 0.0f;
-  std::memcpy(&radiansPerSecond, &bits, sizeof radiansPerSecond);
-  return radiansPerSecond;
-}
 
 Rigidbody* CollisionObjectOwner::Body(const btCollisionObject& object) {
   switch (object.getUserIndex()) {
