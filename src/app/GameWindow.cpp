@@ -8,20 +8,20 @@
 #include "app/Game.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
 #include "platform/input/Cursor.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
-#include "platform/render/DebugDraw.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Inspector.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 #include "platform/system/MainLoop.h"
-#include "platform/ui/UISystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRenderer.h"
+#include "platform/ui/UISystem.h"
 
 namespace tumble {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -88,18 +90,18 @@ TraceWriter::Column TraceWriter::Resolve(const std::string& w, Scene& scene) {
     if (f == nullptr) throw std::runtime_error("--watch '" + w + "': '" + path + "' has no Rigidbody");
     const int i = AxisIndex(tail, false);
     const ObjectHandle bodyHandle = body->handle();
-    return [body, f, i, bodyHandle] { return Object::IsAlive(bodyHandle) ? Scalar(f->get(*body)[i]) : std::string(); };
+    return [body, f, i, bodyHandle] { return Object::IsAlive(bodyHandle) ? Scalar(f->Get(*body)[i]) : std::string(); };
   }
   if (!tail.empty()) {
     const Component* c = FindByTypeName(*object, head);
     if (c == nullptr) throw std::runtime_error("--watch '" + w + "': '" + path + "' has no component " + head);
     const FieldInfo* f = c->typeInfo()->FindField(tail);
     if (f == nullptr) throw std::runtime_error("--watch '" + w + "': " + head + " has no field '" + tail + "'");
-    if (Scalar(f->get(*c)).empty()) {
+    if (Scalar(f->Get(*c)).empty()) {
       throw std::runtime_error("--watch '" + w + "': " + head + "." + tail + " is not a number or a bool");
     }
     const ObjectHandle ch = c->handle();
-    return [c, f, ch] { return Object::IsAlive(ch) ? Scalar(f->get(*c)) : std::string(); };
+    return [c, f, ch] { return Object::IsAlive(ch) ? Scalar(f->Get(*c)) : std::string(); };
   }
   throw std::runtime_error("--watch '" + w + "': expected position.x, rotation.w, velocity.y, active or Type.field");
 }

@@ -1,7 +1,7 @@
 // Centre of mass, step prediction along world z, the walk reset and the debug drawing.
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/DebugDraw.h"
 #include "ragdoll/WobController.h"
 
 namespace tumble {

@@ -1,7 +1,7 @@
 #include "sample/DebugMarkers.h"
 
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Transform.h"
-#include "platform/render/DebugDraw.h"
 
 namespace tumble {
 

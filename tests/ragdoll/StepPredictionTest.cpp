@@ -5,7 +5,7 @@
 #include <string>
 
 #include "RagdollLab.h"
-#include "platform/render/DebugDraw.h"
+#include "platform/core/DebugDraw.h"
 
 namespace tumble::test {
 namespace {

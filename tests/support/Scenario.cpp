@@ -7,6 +7,7 @@
 #include "app/Registration.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -15,7 +16,6 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/reflect/LoadContext.h"
 #include "platform/reflect/TypeInfo.h"
-#include "platform/render/DebugDraw.h"
 #include "platform/sceneio/ProjectSettings.h"
 #include "platform/sceneio/SceneLoader.h"
 #include "platform/ui/UISystem.h"
@@ -81,7 +81,7 @@ nlohmann::json Scenario::Field(const std::string& path, const std::string& type,
   Component& c = ComponentByName(path, type);
   const FieldInfo* f = c.typeInfo()->FindField(field);
   if (f == nullptr) throw std::runtime_error(type + " has no field " + field);
-  return f->get(c);
+  return f->Get(c);
 }
 
 void Scenario::SetField(const std::string& path, const std::string& type, const std::string& field,
@@ -90,7 +90,7 @@ void Scenario::SetField(const std::string& path, const std::string& type, const 
   const FieldInfo* f = c.typeInfo()->FindField(field);
   if (f == nullptr) throw std::runtime_error(type + " has no field " + field);
   LoadContext ctx(scene(), TUMBLE_SOURCE_DIR "/assets");
-  f->set(c, v, ctx);
+  f->Set(c, v, ctx);
   // References name objects by their path from the scene roots, as in a scene file.
   for (const auto& pending : ctx.pending()) {
     GameObject* target = scene().Find(pending.path);

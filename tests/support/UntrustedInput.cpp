@@ -12,8 +12,8 @@
 #include "platform/core/Transform.h"
 #include "platform/input/InputLoadError.h"
 #include "platform/input/InputScript.h"
+#include "platform/reflect/SceneLoadError.h"
 #include "platform/sceneio/ProjectSettings.h"
-#include "platform/sceneio/SceneLoadError.h"
 #include "platform/sceneio/SceneLoader.h"
 
 namespace tumble::test {

@@ -11,8 +11,8 @@
 
 #include "platform/reflect/FieldCodec.h"
 #include "platform/reflect/FieldError.h"
+#include "platform/reflect/JsonFile.h"
 #include "platform/reflect/LoadContext.h"
-#include "platform/sceneio/JsonFile.h"
 
 namespace tumble {
 

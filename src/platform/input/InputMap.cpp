@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "platform/input/InputLoadError.h"
-#include "platform/sceneio/JsonFile.h"
-#include "platform/sceneio/SceneLoadError.h"
+#include "platform/reflect/JsonFile.h"
+#include "platform/reflect/SceneLoadError.h"
 
 namespace tumble {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/sceneio/JsonFile.h"
+#include "platform/reflect/JsonFile.h"
 
 namespace tumble {
 

@@ -8,9 +8,9 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputLoadError.h"
 #include "platform/input/InputSystem.h"
+#include "platform/reflect/JsonFile.h"
+#include "platform/reflect/SceneLoadError.h"
 #include "platform/reflect/ValueText.h"
-#include "platform/sceneio/JsonFile.h"
-#include "platform/sceneio/SceneLoadError.h"
 
 namespace tumble {
 

@@ -5,9 +5,9 @@
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/BulletMath.h"
-#include "platform/render/DebugDraw.h"
 
 namespace tumble {
 

@@ -7,10 +7,10 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Mathf.h"
 #include "platform/core/Transform.h"
-#include "platform/render/DebugDraw.h"
 
 namespace tumble {
 

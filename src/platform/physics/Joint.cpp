@@ -6,13 +6,13 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Debug.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/DriveConstraint.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/DebugDraw.h"
 
 namespace tumble {
 

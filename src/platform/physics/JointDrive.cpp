@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/reflect/ValueText.h"
 
 namespace tumble {
@@ -39,9 +41,9 @@ JointDrive FieldCodec<JointDrive>::Read(const nlohmann::json& j, LoadContext&) {
   return d;
 }
 
-nlohmann::json FieldCodec<JointDrive>::Write(const JointDrive& d) {
+void FieldCodec<JointDrive>::Write(const JointDrive& d, nlohmann::json& out) {
   nlohmann::json max = std::isinf(d.maximumForce) ? nlohmann::json("Infinity") : nlohmann::json(d.maximumForce);
-  return {{"positionSpring", d.positionSpring}, {"positionDamper", d.positionDamper}, {"maximumForce", max}};
+  out = {{"positionSpring", d.positionSpring}, {"positionDamper", d.positionDamper}, {"maximumForce", max}};
 }
 
 }  // namespace tumble

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/Mathf.h"
 #include "platform/reflect/FieldCodec.h"
 
@@ -23,7 +21,7 @@ template <>
 struct FieldCodec<JointDrive> {
   static constexpr const char* kName = "JointDrive";
   static JointDrive Read(const nlohmann::json& j, LoadContext& ctx);
-  static nlohmann::json Write(const JointDrive& d);
+  static void Write(const JointDrive& d, nlohmann::json& out);
 };
 
 }  // namespace tumble

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace tumble {
 
 namespace {
@@ -44,19 +46,23 @@ RigidbodyConstraints FieldCodec<RigidbodyConstraints>::Read(const nlohmann::json
   return all;
 }
 
-nlohmann::json FieldCodec<RigidbodyConstraints>::Write(RigidbodyConstraints v) {
-  nlohmann::json out = nlohmann::json::array();
+void FieldCodec<RigidbodyConstraints>::Write(RigidbodyConstraints v, nlohmann::json& out) {
+  nlohmann::json names = nlohmann::json::array();
   auto rest = static_cast<unsigned>(v);
   for (const Named& n : kNames) {
     const auto bits = static_cast<unsigned>(n.value);
     if (bits != 0 && (rest & bits) == bits) {
-      out.push_back(n.name);
+      names.push_back(n.name);
       rest &= ~bits;
     }
   }
-  if (out.empty()) return "None";
-  if (out.size() == 1) return out[0];
-  return out;
+  if (names.empty()) {
+    out = "None";
+  } else if (names.size() == 1) {
+    out = names[0];
+  } else {
+    out = std::move(names);
+  }
 }
 
 }  // namespace tumble

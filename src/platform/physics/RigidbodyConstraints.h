@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include "platform/reflect/FieldCodec.h"
 
 namespace tumble {
@@ -35,7 +33,7 @@ template <>
 struct FieldCodec<RigidbodyConstraints> {
   static constexpr const char* kName = "RigidbodyConstraints";
   static RigidbodyConstraints Read(const nlohmann::json& j, LoadContext& ctx);
-  static nlohmann::json Write(RigidbodyConstraints v);
+  static void Write(RigidbodyConstraints v, nlohmann::json& out);
 };
 
 }  // namespace tumble

@@ -5,9 +5,9 @@
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Mathf.h"
 #include "platform/core/Transform.h"
-#include "platform/render/DebugDraw.h"
 
 namespace tumble {
 

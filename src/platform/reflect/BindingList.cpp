@@ -1,5 +1,7 @@
 #include "platform/reflect/BindingList.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tumble {
 
 void BindingList::Invoke() const {
@@ -28,10 +30,9 @@ void FieldCodec<BindingList>::ReadInto(const nlohmann::json& j, LoadContext& ctx
   ctx.currentPath = base;
 }
 
-nlohmann::json FieldCodec<BindingList>::Write(const BindingList& list) {
-  nlohmann::json out = nlohmann::json::array();
-  for (const OperationBinding& call : list.calls) out.push_back(FieldCodec<OperationBinding>::Write(call));
-  return out;
+void FieldCodec<BindingList>::Write(const BindingList& list, nlohmann::json& out) {
+  out = nlohmann::json::array();
+  for (const OperationBinding& call : list.calls) FieldCodec<OperationBinding>::Write(call, codec_detail::Append(out));
 }
 
 }  // namespace tumble

@@ -23,7 +23,7 @@ struct FieldCodec<BindingList> {
   static constexpr const char* kName = "bindings";
   // In place: the references resolve into the list's own elements once every object exists.
   static void ReadInto(const nlohmann::json& j, LoadContext& ctx, BindingList& into);
-  static nlohmann::json Write(const BindingList& list);
+  static void Write(const BindingList& list, nlohmann::json& out);
 };
 
 }  // namespace tumble

@@ -1,5 +1,7 @@
 #include "platform/reflect/OperationBinding.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -89,20 +91,22 @@ OperationBinding FieldCodec<OperationBinding>::Read(const nlohmann::json& j, Loa
   return b;
 }
 
-nlohmann::json FieldCodec<OperationBinding>::Write(const OperationBinding& b) {
-  if (!b.IsSet()) return nullptr;
-  nlohmann::json j = {{"operation", b.operation}, {"argument", b.argument}};
+void FieldCodec<OperationBinding>::Write(const OperationBinding& b, nlohmann::json& out) {
+  if (!b.IsSet()) {
+    out = nullptr;
+    return;
+  }
+  out = {{"operation", b.operation}, {"argument", b.argument}};
   if (!b.targetObject.IsSetTo(nullptr)) {
-    j["component"] = kObjectComponent;
-    j["argument"] = b.argument != 0;
-    if (GameObject* object = b.targetObject.TryGet()) j["target"] = object->Path();
-    return j;
+    out["component"] = kObjectComponent;
+    out["argument"] = b.argument != 0;
+    if (GameObject* object = b.targetObject.TryGet()) out["target"] = object->Path();
+    return;
   }
   if (Component* c = b.target.TryGet()) {
-    j["target"] = c->gameObject().Path();
-    j["component"] = c->TypeName();
+    out["target"] = c->gameObject().Path();
+    out["component"] = c->TypeName();
   }
-  return j;
 }
 
 }  // namespace tumble

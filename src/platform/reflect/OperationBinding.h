@@ -32,7 +32,7 @@ template <>
 struct FieldCodec<OperationBinding> {
   static constexpr const char* kName = "binding";
   static OperationBinding Read(const nlohmann::json& j, LoadContext& ctx, OperationBinding* into);
-  static nlohmann::json Write(const OperationBinding& b);
+  static void Write(const OperationBinding& b, nlohmann::json& out);
 };
 
 }  // namespace tumble

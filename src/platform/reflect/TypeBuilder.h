@@ -31,13 +31,13 @@ void ReadInto(V& target, const nlohmann::json& j, LoadContext& ctx) {
   } else if constexpr (std::is_same_v<V, BindingList>) {
     FieldCodec<V>::ReadInto(j, ctx, target);
   } else if constexpr (IsList<V>::value) {
-    if (!j.is_array()) throw FieldError("expected an array, got " + codec_detail::KindOf(j));
+    const size_t count = codec_detail::ArraySize(j);
     target.clear();
-    target.resize(j.size());
+    target.resize(count);
     const std::string base = ctx.currentPath;
-    for (size_t i = 0; i < j.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
       ctx.currentPath = base + "/" + std::to_string(i);
-      ReadInto(target[i], j[i], ctx);
+      ReadInto(target[i], codec_detail::Element(j, i), ctx);
     }
     ctx.currentPath = base;
   } else {
@@ -46,13 +46,12 @@ void ReadInto(V& target, const nlohmann::json& j, LoadContext& ctx) {
 }
 
 template <class V>
-nlohmann::json WriteOut(const V& value) {
+void WriteOut(const V& value, nlohmann::json& out) {
   if constexpr (IsList<V>::value) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& e : value) out.push_back(WriteOut(e));
-    return out;
+    codec_detail::WriteArray(out);
+    for (const auto& e : value) WriteOut(e, codec_detail::Append(out));
   } else {
-    return FieldCodec<V>::Write(value);
+    FieldCodec<V>::Write(value, out);
   }
 }
 
@@ -94,7 +93,7 @@ class TypeBuilder {
     Add(name, member, FieldAccess::SceneData);
     FieldInfo& f = info_.fields.back();
     f.range = range;
-    f.set = [member, range](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+    f.read = [member, range](Component& c, const nlohmann::json& j, LoadContext& ctx) {
       V value{};
       reflect_detail::ReadInto(value, j, ctx);
       range.Check(value);
@@ -117,9 +116,11 @@ class TypeBuilder {
     f.typeName = reflect_detail::TypeNameOf<std::decay_t<V>>();
     f.group = group_;
     f.access = FieldAccess::ReadOnly;
-    f.get = [getter](const Component& c) { return reflect_detail::WriteOut((static_cast<const T&>(c).*getter)()); };
-    f.set = [name](Component&, const nlohmann::json&, LoadContext&) {
+    f.read = [name](Component&, const nlohmann::json&, LoadContext&) {
       throw FieldError("'" + name + "' is computed and cannot be set");
+    };
+    f.write = [getter](const Component& c, nlohmann::json& out) {
+      reflect_detail::WriteOut((static_cast<const T&>(c).*getter)(), out);
     };
     info_.fields.push_back(std::move(f));
     return *this;
@@ -156,16 +157,18 @@ class TypeBuilder {
     f.typeName = reflect_detail::TypeNameOf<V>();
     f.group = group_;
     f.access = access;
-    f.get = [member](const Component& c) { return reflect_detail::WriteOut(static_cast<const T&>(c).*member); };
-    f.set = [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+    f.read = [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
       reflect_detail::ReadInto(static_cast<T&>(c).*member, j, ctx);
+    };
+    f.write = [member](const Component& c, nlohmann::json& out) {
+      reflect_detail::WriteOut(static_cast<const T&>(c).*member, out);
     };
     if constexpr (reflect_detail::IsRef<V>::value || reflect_detail::IsList<V>::value) {
       const std::string* stable = &names_.emplace_back(name);
       f.stampName = [member, stable](Component& c) { (static_cast<T&>(c).*member).SetFieldName(stable->c_str()); };
       if constexpr (reflect_detail::IsList<V>::value) {
         // A list read from scene data has new elements, which take the field's name too.
-        f.set = [member, stable](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+        f.read = [member, stable](Component& c, const nlohmann::json& j, LoadContext& ctx) {
           reflect_detail::ReadInto(static_cast<T&>(c).*member, j, ctx);
           (static_cast<T&>(c).*member).SetFieldName(stable->c_str());
         };

@@ -1,6 +1,14 @@
 #include "platform/reflect/TypeInfo.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tumble {
+
+nlohmann::json FieldInfo::Get(const Component& c) const {
+  nlohmann::json value;
+  write(c, value);
+  return value;
+}
 
 const FieldInfo* TypeInfo::FindField(const std::string& fieldName) const {
   for (const FieldInfo& f : fields) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/reflect/FieldRange.h"
 
@@ -25,11 +25,16 @@ struct FieldInfo {
   FieldAccess access = FieldAccess::SceneData;
   // Bounds of a number or vector field that the engine cannot work outside of.
   std::optional<FieldRange> range;
-  std::function<nlohmann::json(const Component&)> get;
-  // Throws FieldError with what was expected when the value does not fit.
-  std::function<void(Component&, const nlohmann::json&, LoadContext&)> set;
+  // Scene data into the field (throws FieldError with what was expected when the value
+  // does not fit), and the field out as scene data; TypeBuilder makes both.
+  std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
+  std::function<void(const Component&, nlohmann::json& out)> write;
   // Gives references and lists their field name for missing-reference messages.
   std::function<void(Component&)> stampName;
+
+  // The field's value as scene data: the inspector, --watch, tests.
+  nlohmann::json Get(const Component& c) const;
+  void Set(Component& c, const nlohmann::json& value, LoadContext& ctx) const { read(c, value, ctx); }
 };
 
 enum class ArgumentKind { None, Int, Bool };

@@ -1,5 +1,7 @@
 #include "platform/reflect/ValueText.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tumble {
 
 namespace {

@@ -9,13 +9,15 @@
 #include <functional>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/DebugDraw.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/reflect/FieldError.h"
 #include "platform/reflect/LoadContext.h"
 #include "platform/reflect/TypeInfo.h"
-#include "platform/render/DebugDraw.h"
 #include "platform/render/GlApi.h"
 #include "platform/render/Window.h"
 
@@ -185,11 +187,11 @@ void Inspector::DrawSelection(Scene& scene) {
           group = f.group;
           ImGui::TextDisabled("%s", group.c_str());
         }
-        nlohmann::json value = f.get(*c);
+        nlohmann::json value = f.Get(*c);
         const bool editable = f.access == FieldAccess::SceneData;
         if (EditValue(f.name, value, editable, f.range)) {
           try {
-            f.set(*c, value, ctx);
+            f.Set(*c, value, ctx);
           } catch (const FieldError&) {
             // A value the field rejects is simply not applied.
           }

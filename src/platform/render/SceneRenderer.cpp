@@ -1,6 +1,6 @@
 #include "platform/render/SceneRenderer.h"
 
-#include "platform/render/DebugDraw.h"
+#include "platform/core/DebugDraw.h"
 
 namespace tumble {
 

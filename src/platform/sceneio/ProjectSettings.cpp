@@ -2,8 +2,8 @@
 
 #include "platform/core/LayerMask.h"
 #include "platform/core/Time.h"
-#include "platform/sceneio/JsonFile.h"
-#include "platform/sceneio/SceneLoadError.h"
+#include "platform/reflect/JsonFile.h"
+#include "platform/reflect/SceneLoadError.h"
 
 namespace tumble {
 

@@ -9,11 +9,11 @@
 #include "platform/core/LayerMask.h"
 #include "platform/core/Scene.h"
 #include "platform/reflect/FieldError.h"
+#include "platform/reflect/JsonFile.h"
 #include "platform/reflect/LoadContext.h"
+#include "platform/reflect/SceneLoadError.h"
 #include "platform/reflect/TypeRegistry.h"
 #include "platform/reflect/ValueText.h"
-#include "platform/sceneio/JsonFile.h"
-#include "platform/sceneio/SceneLoadError.h"
 
 namespace tumble {
 
@@ -104,7 +104,7 @@ struct SceneLoader::Build {
     }
     ctx.currentPath = where;
     try {
-      field->set(c, value, ctx);
+      field->Set(c, value, ctx);
     } catch (const FieldError& e) {
       Fail(file, where, e.what());
     }

@@ -7,7 +7,6 @@
 #include "platform/reflect/TypeBuilder.h"
 #include "platform/render/Rect2D.h"
 #include "platform/render/ScreenSize.h"
-#include "platform/ui/Vector2FieldCodec.h"
 
 namespace tumble {
 

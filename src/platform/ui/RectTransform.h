@@ -4,7 +4,6 @@
 #include "platform/core/Vector2.h"
 #include "platform/reflect/TypeBuilder.h"
 #include "platform/render/Rect2D.h"
-#include "platform/ui/Vector2FieldCodec.h"
 
 namespace tumble {
 

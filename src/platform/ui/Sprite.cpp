@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/reflect/FieldCodec.h"
 
 namespace tumble {

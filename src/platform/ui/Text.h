@@ -6,7 +6,6 @@
 #include "platform/render/RgbaImage.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/TextAnchor.h"
-#include "platform/ui/Vector2FieldCodec.h"
 
 namespace tumble {
 

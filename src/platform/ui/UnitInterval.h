@@ -28,12 +28,8 @@ class UnitInterval {
 template <>
 struct FieldCodec<UnitInterval> {
   static constexpr const char* kName = "float 0..1";
-  static UnitInterval Read(const nlohmann::json& j, LoadContext&) {
-    const float v = codec_detail::Number(j, "a number from 0 to 1");
-    if (!(v >= 0.0f && v <= 1.0f)) throw FieldError("expected a number from 0 to 1, got " + ValueText::Of(j));
-    return v;
-  }
-  static nlohmann::json Write(const UnitInterval& v) { return static_cast<float>(v); }
+  static UnitInterval Read(const nlohmann::json& j, LoadContext& ctx);
+  static void Write(const UnitInterval& v, nlohmann::json& out);
 };
 
 }  // namespace tumble

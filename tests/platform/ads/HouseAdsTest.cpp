@@ -228,7 +228,7 @@ TEST_F(AdsHouseSdkTest, VideoIsReadyExceptWhileItShowsAndReloads) {
 
 TEST_F(AdsHouseSdkTest, StatusShowsWhatTheNetworksWereTold) {
   Component* status = scene().CreateGameObject("Ads").AddComponent<AdNetworkStatus>();
-  auto field = [&](const char* name) { return status->typeInfo()->FindField(name)->get(*status); };
+  auto field = [&](const char* name) { return status->typeInfo()->FindField(name)->Get(*status); };
   EXPECT_EQ(field("consentTimestamp"), "");
 
   sdk().SetUserConsent("pas", true, 1500);

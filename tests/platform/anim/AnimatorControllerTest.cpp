@@ -11,7 +11,7 @@
 #include "platform/core/Scene.h"
 #include "platform/reflect/FieldError.h"
 #include "platform/reflect/LoadContext.h"
-#include "platform/sceneio/SceneLoadError.h"
+#include "platform/reflect/SceneLoadError.h"
 #include "platform/sceneio/SceneLoader.h"
 
 namespace tumble {

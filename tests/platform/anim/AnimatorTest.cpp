@@ -14,9 +14,9 @@
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/reflect/JsonFile.h"
 #include "platform/reflect/LoadContext.h"
 #include "platform/reflect/TypeRegistry.h"
-#include "platform/sceneio/JsonFile.h"
 #include "platform/sceneio/SceneLoader.h"
 
 namespace tumble {

@@ -11,7 +11,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
-#include "platform/sceneio/SceneLoadError.h"
+#include "platform/reflect/SceneLoadError.h"
 #include "platform/sceneio/SceneLoader.h"
 
 namespace tumble {
@@ -58,7 +58,7 @@ TEST_F(AudioSourceTest, PlaysForTheClipsLengthInGameTimeThenStops) {
   EXPECT_FALSE(source->isPlaying());
   source->Play();
   EXPECT_TRUE(source->isPlaying());
-  EXPECT_EQ(source->typeInfo()->FindField("isPlaying")->get(*source), true);
+  EXPECT_EQ(source->typeInfo()->FindField("isPlaying")->Get(*source), true);
   Frame(length - 0.01f);
   EXPECT_TRUE(source->isPlaying()) << "cut off before the clip's end";
   Frame(0.02f);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsTest.h"
+#include "platform/core/DebugDraw.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/ConfigurableJoint.h"
-#include "platform/render/DebugDraw.h"
 
 namespace tumble::test {
 namespace {

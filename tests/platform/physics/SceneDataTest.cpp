@@ -9,7 +9,7 @@
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/ConstantForce.h"
 #include "platform/physics/FixedJoint.h"
-#include "platform/sceneio/SceneLoadError.h"
+#include "platform/reflect/SceneLoadError.h"
 
 namespace tumble::test {
 namespace {
@@ -72,11 +72,11 @@ TEST_F(PhysicsSceneData, WritesItsFieldsBackAsSceneData) {
   auto* joint = scene().Find("Shoulder/UpperArm")->GetComponent<ConfigurableJoint>();
   const TypeInfo* type = joint->typeInfo();
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(type->FindField("angularXDrive")->get(*joint),
+  EXPECT_EQ(type->FindField("angularXDrive")->Get(*joint),
             (nlohmann::json{{"positionSpring", 500}, {"positionDamper", 0}, {"maximumForce", "Infinity"}}));
-  EXPECT_EQ(type->FindField("connectedBody")->get(*joint), "Shoulder");
+  EXPECT_EQ(type->FindField("connectedBody")->Get(*joint), "Shoulder");
   auto* body = scene().Find("Shoulder/UpperArm")->GetComponent<Rigidbody>();
-  EXPECT_EQ(body->typeInfo()->FindField("constraints")->get(*body), "FreezePositionZ");
+  EXPECT_EQ(body->typeInfo()->FindField("constraints")->Get(*body), "FreezePositionZ");
   EXPECT_EQ(body->typeInfo()->FindField("velocity")->access, FieldAccess::ReadOnly);
 }
 

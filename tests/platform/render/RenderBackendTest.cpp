@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/DebugDraw.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
-#include "platform/render/DebugDraw.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFactory.h"

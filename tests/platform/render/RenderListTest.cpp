@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include "platform/core/Scene.h"
+#include "platform/reflect/SceneLoadError.h"
 #include "platform/reflect/TypeRegistry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFactory.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
-#include "platform/sceneio/SceneLoadError.h"
 #include "platform/sceneio/SceneLoader.h"
 
 namespace tumble {

@@ -6,8 +6,8 @@
 #include "platform/core/LayerMask.h"
 #include "platform/core/Scene.h"
 #include "platform/reflect/OperationBinding.h"
+#include "platform/reflect/SceneLoadError.h"
 #include "platform/reflect/TypeRegistry.h"
-#include "platform/sceneio/SceneLoadError.h"
 #include "platform/sceneio/SceneLoader.h"
 
 namespace tumble {

@@ -1,4 +1,4 @@
-#include "platform/render/DebugDraw.h"
+#include "platform/core/DebugDraw.h"
 
 namespace tumble {
 

@@ -1,12 +1,12 @@
-#include "platform/sceneio/JsonFile.h"
+#include "platform/reflect/JsonFile.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "platform/reflect/SceneLoadError.h"
 #include "platform/reflect/ValueText.h"
-#include "platform/sceneio/SceneLoadError.h"
 
 namespace tumble {
 
