@@ -1,14 +1,10 @@
 #include "platform/physics/Physics.h"
 
-#include "platform/core/SceneRunner.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace tumble {
 
-PhysicsWorld* Physics::World() {
-  SceneRunner* runner = SceneRunner::current();
-  return runner != nullptr ? runner->scene().FindSystem<PhysicsWorld>() : nullptr;
-}
+PhysicsWorld* Physics::World() { return PhysicsWorld::Newest(); }
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask) {
   PhysicsWorld* world = World();

@@ -8,7 +8,7 @@ namespace tumble {
 
 class PhysicsWorld;
 
-// Queries on the running scene's physics (the scene of SceneRunner::current()). Rays never
+// Queries on the newest scene's physics (PhysicsWorld::Newest). Rays never
 // hit triggers, and a ray starting inside a collider does not hit that collider. Layers come
 // from LayerMask (GetMask, NameToLayer); a collider's layer is its object's.
 class Physics {

@@ -31,6 +31,12 @@ constexpr int kMinSolverIterations = 10;
 // tuned and measured at (Bullet's own default of 0.2 lets a chain drift further).
 constexpr btScalar kJointErp = btScalar(0.5);
 
+// Every world alive, in the order they were made.
+std::vector<PhysicsWorld*>& Made() {
+  static std::vector<PhysicsWorld*> worlds;
+  return worlds;
+}
+
 bool InMask(int layerMask, int layer) {
   return layer >= 0 && layer < LayerMask::kCount && (static_cast<unsigned>(layerMask) >> layer & 1u) != 0;
 }
@@ -92,6 +98,14 @@ void PhysicsWorld::ForEachBody(Fn fn) {
   }
 }
 
+PhysicsWorld* PhysicsWorld::Newest() {
+  PhysicsWorld* found = nullptr;
+  for (PhysicsWorld* w : Made()) {
+    if (found == nullptr || w->scene().serial() > found->scene().serial()) found = w;
+  }
+  return found;
+}
+
 PhysicsWorld::PhysicsWorld(Scene& scene)
     : scene_(scene),
       configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
@@ -109,9 +123,11 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
   btContactSolverInfo& info = world_->getSolverInfo();
   info.m_numIterations = std::max(kMinSolverIterations, settings.solverIterations);
   info.m_erp = kJointErp;
+  Made().push_back(this);
 }
 
 PhysicsWorld::~PhysicsWorld() {
+  Made().erase(std::remove(Made().begin(), Made().end(), this), Made().end());
   // Components still registered belong to objects another scene took over (DontDestroyOnLoad):
   // they leave this world and join their scene's.
   std::vector<Joint*> joints = joints_;

@@ -59,6 +59,10 @@ class PhysicsWorld : public SceneSystem {
   // inside a collider does not hit that collider.
   bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask, RaycastHit* hit);
   static constexpr float kMaxRayLength = 100000.0f;
+  // The world that Physics queries go to: the newest scene's, as Camera::main picks its
+  // camera (while a scene loads, its components ray-cast into their own world, not the one
+  // of the scene they replace, which runs on if the load fails).
+  static PhysicsWorld* Newest();
 
   Vector3 gravity() const;
   void SetGravity(const Vector3& g);

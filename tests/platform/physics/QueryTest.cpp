@@ -63,5 +63,21 @@ TEST_F(PhysicsRaycast, SeesBodiesWhereTheyMovedAndAddedBeforeAnyStep) {
   EXPECT_NEAR(hit.point.y, 1.5f, 1e-3f);
 }
 
+// While a scene loads, its components ray-cast into their own world; a load that fails
+// hands the rays back to the scene that runs on.
+TEST_F(PhysicsRaycast, GoesToTheNewestSceneAndBackWhenThatSceneGoes) {
+  RaycastHit hit;
+  {
+    Scene loading("loading");
+    GameObject& shelf = loading.CreateGameObject("Shelf");
+    shelf.transform().SetPosition({0, 6, 0});
+    shelf.AddComponent<BoxCollider>();
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.transform->gameObject().name, "Shelf");
+  }
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.rigidbody, crate_);
+}
+
 }  // namespace
 }  // namespace tumble::test
