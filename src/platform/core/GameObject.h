@@ -52,14 +52,6 @@ class GameObject : public Object {
     }
     return nullptr;
   }
-  template <class T>
-  std::vector<T*> GetComponents() const {
-    std::vector<T*> out;
-    for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroyPending_) out.push_back(t);
-    }
-    return out;
-  }
   // This object and its descendants in hierarchy order; inactive ones only on request.
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {

@@ -4,7 +4,6 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/core/ScriptError.h"
 
 namespace tumble {
 
@@ -42,11 +41,6 @@ void Transform::SetPosition(const Vector3& p) {
 
 void Transform::SetRotation(const Quaternion& r) {
   SetLocalRotation(parent_ != nullptr ? Quaternion::Normalize(Quaternion::Inverse(parent_->rotation()) * r) : r);
-}
-
-void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {
-  SetPosition(p);
-  SetRotation(r);
 }
 
 void Transform::Rotate(float xDegrees, float yDegrees, float zDegrees) {
@@ -101,14 +95,6 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
   gameObject().scene().OnParentChanged(gameObject());
 }
 
-Transform* Transform::GetChild(int index) const {
-  if (index < 0 || index >= childCount()) {
-    throw ScriptError("child index " + std::to_string(index) + " is outside the " + std::to_string(childCount()) +
-                      " children of '" + gameObject().name + "'");
-  }
-  return children_[static_cast<size_t>(index)];
-}
-
 Transform* Transform::Find(std::string_view path) const {
   const Transform* current = this;
   while (!path.empty()) {
@@ -126,13 +112,6 @@ Transform* Transform::Find(std::string_view path) const {
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
   }
   return const_cast<Transform*>(current);
-}
-
-bool Transform::IsChildOf(const Transform& other) const {
-  for (const Transform* t = this; t != nullptr; t = t->parent_) {
-    if (t == &other) return true;
-  }
-  return false;
 }
 
 }  // namespace tumble

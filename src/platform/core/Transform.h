@@ -29,7 +29,6 @@ class Transform : public Component {
   Vector3 lossyScale() const;
   void SetPosition(const Vector3& p);
   void SetRotation(const Quaternion& r);
-  void SetPositionAndRotation(const Vector3& p, const Quaternion& r);
 
   Vector3 forward() const { return rotation() * Vector3::Forward(); }
   Vector3 up() const { return rotation() * Vector3::Up(); }
@@ -39,14 +38,10 @@ class Transform : public Component {
   void Rotate(float xDegrees, float yDegrees, float zDegrees);
   void Rotate(const Vector3& eulerDegrees) { Rotate(eulerDegrees.x, eulerDegrees.y, eulerDegrees.z); }
   void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vector3::Up());
-  void LookAt(const Transform& target, const Vector3& worldUp = Vector3::Up()) { LookAt(target.position(), worldUp); }
 
   Vector3 TransformPoint(const Vector3& local) const;
   Vector3 InverseTransformPoint(const Vector3& world) const;
   Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
-  Vector3 InverseTransformDirection(const Vector3& world) const {
-    return Quaternion::Inverse(rotation()) * world;
-  }
   Matrix4x4 localToWorldMatrix() const;
 
   Transform* parent() const { return parent_; }
@@ -54,10 +49,8 @@ class Transform : public Component {
   void SetParent(Transform* newParent, bool keepWorld = true);
   const std::vector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
-  Transform* GetChild(int index) const;
   // A descendant by relative path ("Body/Head"), or nullptr.
   Transform* Find(std::string_view path) const;
-  bool IsChildOf(const Transform& other) const;
 
   // Counts every write to this transform, so physics can tell its own writes from a teleport.
   unsigned version() const { return version_; }

@@ -41,10 +41,7 @@ Window::Window(const WindowSettings& settings) {
                               settings.height, flags);
     if (window != nullptr) {
       context = SDL_GL_CreateContext(window);
-      if (context != nullptr) {
-        msaaSamples = samples;
-        break;
-      }
+      if (context != nullptr) break;
       SDL_DestroyWindow(window);
       window = nullptr;
     }
@@ -79,8 +76,6 @@ void Window::SetVsync(bool enabled) {
   // Adaptive vsync first (a late frame tears instead of waiting a whole refresh).
   if (!enabled || SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(enabled ? 1 : 0);
 }
-
-void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window, title.c_str()); }
 
 ScreenSize Window::Size() const {
   ScreenSize size;

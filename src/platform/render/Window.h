@@ -21,8 +21,6 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   void SwapBuffers();
-  void SetVsync(bool enabled);
-  void SetTitle(const std::string& title);
   // Window coordinates (what input events use) and the drawable's pixels; they differ
   // on high-DPI screens.
   ScreenSize Size() const;
@@ -34,12 +32,12 @@ class Window {
   // For the inspector's Dear ImGui backends.
   SDL_Window* NativeWindow() const { return window; }
   void* GlContext() const { return context; }
-  int MsaaSamples() const { return msaaSamples; }
 
  private:
+  void SetVsync(bool enabled);
+
   SDL_Window* window = nullptr;
   void* context = nullptr;
-  int msaaSamples = 0;
 };
 
 }  // namespace tumble
