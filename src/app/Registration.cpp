@@ -39,9 +39,11 @@
 #include "runner/TapScreenForPayer.h"
 #include "sample/Blinker.h"
 #include "sample/CameraSwitch.h"
+#include "sample/ClickCounter.h"
 #include "sample/ControlsHint.h"
 #include "sample/DebugMarkers.h"
 #include "sample/Door.h"
+#include "sample/Draggable.h"
 #include "sample/FrameCounter.h"
 #include "sample/Hopper.h"
 #include "sample/LevelReset.h"
@@ -105,9 +107,11 @@ void RegisterAllTypes() {
 
   r.Register<Blinker>("Blinker");
   r.Register<CameraSwitch>("CameraSwitch");
+  r.Register<ClickCounter>("ClickCounter");
   r.Register<ControlsHint>("ControlsHint");
   r.Register<DebugMarkers>("DebugMarkers");
   r.Register<Door>("Door");
+  r.Register<Draggable>("Draggable");
   r.Register<FrameCounter>("FrameCounter");
   r.Register<Hopper>("Hopper");
   r.Register<LevelReset>("LevelReset");

@@ -1,4 +1,4 @@
-#include "platform/ui/ClickCounter.h"
+#include "sample/ClickCounter.h"
 
 namespace tumble {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/Draggable.h"
+#include "sample/Draggable.h"
 
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"

@@ -3,8 +3,6 @@
 #include "platform/reflect/TypeRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/ClickCounter.h"
-#include "platform/ui/Draggable.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
@@ -28,8 +26,6 @@ void RegisterUiTypes() {
   r.Register<TouchStick>("TouchStick");
   r.Register<TouchButton>("TouchButton");
   r.Register<TouchLookPad>("TouchLookPad");
-  r.Register<Draggable>("Draggable");
-  r.Register<ClickCounter>("ClickCounter");
 }
 
 }  // namespace tumble

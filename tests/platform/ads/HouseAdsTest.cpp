@@ -17,10 +17,10 @@
 #include "platform/media/VideoPlayer.h"
 #include "platform/reflect/TypeInfo.h"
 #include "platform/system/Application.h"
-#include "platform/ui/ClickCounter.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIFixture.h"
+#include "sample/ClickCounter.h"
 
 namespace tumble {
 namespace {

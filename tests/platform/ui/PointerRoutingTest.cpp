@@ -10,7 +10,6 @@
 #include "platform/input/InputScript.h"
 #include "platform/reflect/TypeRegistry.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ClickCounter.h"
 #include "platform/ui/IBeginDragHandler.h"
 #include "platform/ui/IDragHandler.h"
 #include "platform/ui/IEndDragHandler.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "sample/ClickCounter.h"
 
 namespace tumble {
 namespace {

@@ -11,10 +11,13 @@
 #include "platform/input/Cursor.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
+#include "platform/reflect/TypeRegistry.h"
 #include "platform/sceneio/SceneLoader.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/UiTypes.h"
+#include "sample/ClickCounter.h"
+#include "sample/Draggable.h"
 
 namespace tumble {
 
@@ -29,6 +32,9 @@ class UIFixture : public ::testing::Test {
     Debug::SetEcho(false);
     Debug::ClearCapture();
     RegisterUiTypes();
+    // The sample pieces that the fixtures' scenes bind buttons to and drag about.
+    TypeRegistry::Instance().Register<ClickCounter>("ClickCounter");
+    TypeRegistry::Instance().Register<Draggable>("Draggable");
     Input::LoadMap(std::string(TUMBLE_SOURCE_DIR) + "/assets/input.json");
     SetScreen(1280, 720);
     Cursor::SetTouchFirst(false);
