@@ -57,6 +57,8 @@ class InputScript {
     int clickPointer = 0;
   };
 
+  class Reader;
+
   static InputScript FromJson(const nlohmann::json& root, const std::string& fileName, const InputMap& map);
 
   std::vector<Event> events;
