@@ -126,7 +126,7 @@ TEST_F(AppHeadlessRunTest, BadScenesAndWatchesFailBeforeRunningWithOneClearLine)
   }
 }
 
-TEST_F(AppHeadlessRunTest, ARecordedRunReplaysIntoTheSameTraceAndAnUnwritableRecordingStopsTheStart) {
+TEST_F(AppHeadlessRunTest, ARecordingReplaysTheSameTraceAndABadRecordPathStopsTheStart) {
   const std::string watch = " --watch Hopper:position.y,Hopper:Hopper.flips";
   const RunResult recorded = RunTumble("--headless --scene sample --seconds 1.5 --data-dir " + Path("data") + " --record " +
                                        Path("r.json") + " --trace " + Path("a.csv") + watch);

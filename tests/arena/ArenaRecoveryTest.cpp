@@ -13,7 +13,7 @@ namespace {
 
 Vector3 At(Scenario& s, const std::string& path) { return s.Object(path).transform().position(); }
 
-TEST(ArenaRecoveryTest, ACharacterWalkedOffTheEdgeComesBackAtTheResetPointWithItsVelocity) {
+TEST(ArenaRecoveryTest, ACharacterOffTheEdgeReturnsToTheResetPointWithItsVelocity) {
   Scenario s("arena");
   // Near the open stretch of the west edge; walking left takes it over.
   s.Object("Player").transform().SetPosition({-40.0f, 0.0f, 5.0f});

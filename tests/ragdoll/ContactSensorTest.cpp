@@ -47,7 +47,8 @@ class RagdollImpactTest : public ::testing::TestWithParam<ImpactCase> {
   WobControllerProbe probe;
 };
 
-TEST_P(RagdollImpactTest, KnocksOutAndPlaysAtMostOneClipByTheContactSpeed) {
+// By the contact speed: a knockout, and at most one clip.
+TEST_P(RagdollImpactTest, BySpeed) {
   const ImpactCase& c = GetParam();
   W& w = probe.controller();
   AudioSource& source = s.Get<AudioSource>("Player");
@@ -143,7 +144,8 @@ class RagdollFootContactTest : public ::testing::TestWithParam<FootCase> {
   WobControllerProbe probe;
 };
 
-TEST_P(RagdollFootContactTest, LandsOnlyAirborneAfterTheLaunchOnTheGroundLayer) {
+// Only an airborne character lands, after the launch, and only on the ground layer.
+TEST_P(RagdollFootContactTest, Landing) {
   const FootCase& c = GetParam();
   W& w = probe.controller();
   w.inAir = c.inAir;

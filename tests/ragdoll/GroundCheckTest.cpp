@@ -59,7 +59,8 @@ class RagdollGroundCheckTest : public ::testing::TestWithParam<GroundCase> {
   WobControllerProbe probe;
 };
 
-TEST_P(RagdollGroundCheckTest, DecidesBalanceAndWritesDrivesOnlyOnAChange) {
+// Balance is decided each step; the drives are written only when it changes.
+TEST_P(RagdollGroundCheckTest, Balance) {
   const GroundCase& c = GetParam();
   Place(c.where);
   probe.balanced() = !c.startLimp;
@@ -152,7 +153,7 @@ class RagdollDriveTest : public ::testing::Test {
 
 constexpr float kKeep = -1.0f;  // the joint keeps whatever drive it had
 
-TEST_F(RagdollDriveTest, GoingLimpAndStandingWriteThePresetsByRigIndexAndLeaveTheBodyAlone) {
+TEST_F(RagdollDriveTest, GoingLimpAndStandingWritePresetsByRigIndexAndLeaveTheBody) {
   struct Reach {
     const char* name;
     bool right, left;

@@ -52,7 +52,7 @@ class RagdollKnockoutTest : public ::testing::TestWithParam<const char*> {
   bool knockedOut = false;
 };
 
-TEST_P(RagdollKnockoutTest, AFastBallKnocksOutWithOneHitClipAndTheCharacterGetsUpOnceSlow) {
+TEST_P(RagdollKnockoutTest, AFastBallKnocksOutWithOneHitClipThenGetsUp) {
   ASSERT_TRUE(LayerMask::LayersCollide(LayerMask::NameToLayer("Props"), s.Object(character + "/Root").layer));
   ASSERT_FALSE(source.isPlaying());
   FireBall("Ball", 30.0f);
@@ -72,7 +72,7 @@ TEST_P(RagdollKnockoutTest, AFastBallKnocksOutWithOneHitClipAndTheCharacterGetsU
   EXPECT_TRUE(s.AllFinite());
 }
 
-TEST_P(RagdollKnockoutTest, ASecondHitWhileTheClipPlaysKnocksOutButDoesNotCutItOff) {
+TEST_P(RagdollKnockoutTest, ASecondHitKnocksOutWithoutCuttingTheClip) {
   FireBall("Ball", 30.0f);
   ASSERT_TRUE(s.RunUntil(0.2f, [&] { return knockedOut; }));
   ASSERT_TRUE(source.isPlaying());

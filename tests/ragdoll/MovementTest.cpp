@@ -92,7 +92,8 @@ std::ostream& operator<<(std::ostream& os, const FlagCase& c) { return os << c.n
 
 class RagdollWalkFlagTest : public RagdollMovementFixture, public ::testing::TestWithParam<FlagCase> {};
 
-TEST_P(RagdollWalkFlagTest, MovementInputStartsAndStopsTheWalkOnlyOnAChange) {
+// Movement input starts and stops the walk, only when it changes.
+TEST_P(RagdollWalkFlagTest, ByInput) {
   const FlagCase& c = GetParam();
   w.forwardIsCameraDirection = !c.ownFacing;
   probe.balanced() = c.balanced;
@@ -146,7 +147,7 @@ TEST_F(RagdollMovementTest, OwnFacingModeDrivesTheLimpLegsWhileWalking) {
   EXPECT_FALSE(DriveWasWritten(probe, W::kUpperRightLeg)) << "standing legs are left alone";
 }
 
-TEST_F(RagdollMovementTest, OwnFacingModeSetsTheVelocityAlongTheRootsForwardOnlyWithInput) {
+TEST_F(RagdollMovementTest, OwnFacingModeSetsVelocityAlongTheRootsForwardOnlyWithInput) {
   w.forwardIsCameraDirection = false;
   RootTransform(s).SetRotation(Quaternion::Euler(0, -90, 0));  // facing -x
   RootBody(s).SetVelocity({0.5f, -2, 0.5f});
@@ -159,7 +160,7 @@ TEST_F(RagdollMovementTest, OwnFacingModeSetsTheVelocityAlongTheRootsForwardOnly
   EXPECT_EQ(RootVelocity(), (Vector3{0.5f, -2, 0.5f}));
 }
 
-TEST_F(RagdollMovementTest, CameraModeTurnsTheFacingTargetTowardsTheFlattenedCameraForward) {
+TEST_F(RagdollMovementTest, CameraModeTurnsTheFacingTargetTowardsTheFlatCameraForward) {
   s.Object("Main Camera").transform().SetRotation(Quaternion::Euler(12, 90, 0));
   const Quaternion goal = Quaternion::Inverse(Quaternion::LookRotation(Vector3::Right(), Vector3::Up()));
   Time::deltaTime = Time::fixedDeltaTime;  // as inside a physics step

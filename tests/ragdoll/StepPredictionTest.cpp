@@ -47,7 +47,8 @@ std::ostream& operator<<(std::ostream& os, const PredictionCase& c) { return os 
 class RagdollStepPredictionTest : public RagdollStepPredictionFixture,
                                   public ::testing::TestWithParam<PredictionCase> {};
 
-TEST_P(RagdollStepPredictionTest, ComparesTheCentreOfMassWithBothFeetAlongWorldZ) {
+// The centre of mass against both feet along world z starts, keeps or stops a walk.
+TEST_P(RagdollStepPredictionTest, ByWorldZ) {
   const PredictionCase& c = GetParam();
   Place(c.compX, c.compZ, c.rightZ, c.leftZ);
   probe.isKeyDown() = c.keyDown;
@@ -73,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         PredictionCase{"LevelWithTheBackFootStopsABackwardWalk", 0, kBack, kFront, kBack, false, false, true, false, false},
         PredictionCase{"LevelWithBothFeetSetsNothing", 0, kBack, kBack, kBack, false, false, false, false, false},
         PredictionCase{"FarToTheSideButBetweenInZSetsNothing", 3.0f, 0.0f, kFront, kBack, false, false, false, false, false},
-        PredictionCase{"HeldInputKeepsAForwardWalkBetweenTheFeet", 0, 0.0f, kFront, kBack, true, true, false, true, false},
-        PredictionCase{"HeldInputKeepsABackwardWalkLevelWithAFoot", 0, kFront, kFront, kBack, true, false, true, false, true},
-        PredictionCase{"HeldInputForwardAndCentreBehindWalksBothWays", 0, -0.5f, kFront, kBack, true, true, false, true, true},
+        PredictionCase{"HeldKeepsAForwardWalkBetweenTheFeet", 0, 0.0f, kFront, kBack, true, true, false, true, false},
+        PredictionCase{"HeldKeepsABackwardWalkLevelWithAFoot", 0, kFront, kFront, kBack, true, false, true, false, true},
+        PredictionCase{"HeldForwardCentreBehindWalksBothWays", 0, -0.5f, kFront, kBack, true, true, false, true, true},
         PredictionCase{"HeldInputWithoutAWalkStartsNone", 0, 0.0f, kFront, kBack, true, false, false, false, false}),
     [](const ::testing::TestParamInfo<PredictionCase>& info) { return std::string(info.param.name); });
 

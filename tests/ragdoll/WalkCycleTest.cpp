@@ -47,7 +47,8 @@ std::ostream& operator<<(std::ostream& os, const ChoiceCase& c) { return os << c
 
 class RagdollFirstStepTest : public RagdollWalkCycleFixture, public ::testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(RagdollFirstStepTest, ChoosesTheFirstFootByWorldZAndLatches) {
+// The first step goes to the foot that world z picks, and the choice latches.
+TEST_P(RagdollFirstStepTest, FootByWorldZ) {
   const ChoiceCase& c = GetParam();
   FeetAt(c.rightZ, c.leftZ);
   probe.walkForward() = c.forward;
@@ -139,7 +140,8 @@ std::ostream& operator<<(std::ostream& os, const OffsetCase& c) { return os << c
 
 class RagdollStepOffsetTest : public RagdollWalkCycleFixture, public ::testing::TestWithParam<OffsetCase> {};
 
-TEST_P(RagdollStepOffsetTest, ARightStepBendsItsLegFurtherEveryPhysicsStep) {
+// A right step bends its leg further at every physics step.
+TEST_P(RagdollStepOffsetTest, RightLegBends) {
   const OffsetCase& c = GetParam();
   probe.controller().StepHeight = c.stepHeight;
   probe.walkForward() = c.forward;
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OffsetCase{"ForwardZeroHeight", true, false, 0.0f, 0.0f, 0.0f}),
     [](const ::testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
 
-TEST_F(RagdollWalkCycleTest, WithZeroStepHeightTheLegsStayAtRestButTheStepsStillAlternate) {
+TEST_F(RagdollWalkCycleTest, ZeroStepHeightLeavesTheLegsAtRestButStepsStillAlternate) {
   probe.controller().StepHeight = 0.0f;
   probe.walkForward() = true;
   FeetAt(-0.1f, 0.1f);

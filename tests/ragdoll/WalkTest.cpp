@@ -54,7 +54,7 @@ std::vector<StepRun> Runs(const std::string& sides) {
   return runs;
 }
 
-TEST_F(RagdollWalkTest, HeldForwardWalksAlongTheCameraForwardInAlternatingStepsForTenSeconds) {
+TEST_F(RagdollWalkTest, HeldForwardWalksAlongTheCameraInAlternatingStepsForTenSeconds) {
   std::string sides;
   s.runner().afterFixedStep = [&] { sides += probe.stepRight() ? 'R' : probe.stepLeft() ? 'L' : '-'; };
   const Vector3 start = RootTransform(s).position();

@@ -41,7 +41,7 @@ class MissingReferenceTest : public ::testing::Test {
   }
 };
 
-TEST_F(MissingReferenceTest, UnsetReferenceEndsTheHandlerWithOneLineAndTheNextPassStartsAfresh) {
+TEST_F(MissingReferenceTest, UnsetReferenceEndsTheHandlerWithOneLineAndNextPassRuns) {
   SceneRunner runner(std::make_unique<Scene>());
   GameObject& o = runner.scene().CreateGameObject("Holder");
   auto* s = o.AddComponent<Stepper>();

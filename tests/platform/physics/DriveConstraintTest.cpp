@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -98,11 +99,15 @@ TEST_P(ReachTarget, SingleBodyReachesTargetWithinASecondAndHoldsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Damper, ReachTarget, ::testing::Values(btScalar(0), btScalar(10)));
+INSTANTIATE_TEST_SUITE_P(Damper, ReachTarget, ::testing::Values(btScalar(0), btScalar(10)),
+                         [](const ::testing::TestParamInfo<btScalar>& info) {
+                           return info.param == 0 ? std::string("None") : "Of" + std::to_string(int(info.param));
+                         });
 
 // --- Stability of a stiff spring with no damper ----------------------------------------------
 
 struct StiffCase {
+  const char* name;
   btScalar mass;
   btVector3 halfExtents;
 };
@@ -138,10 +143,11 @@ TEST_P(StiffSpring, StaysStableAndBoundedForSixtySeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, StiffSpring,
-                         ::testing::Values(StiffCase{1, {0.05f, 0.15f, 0.05f}},  // a forearm
-                                           StiffCase{1, {0.2f, 0.2f, 0.2f}},
-                                           StiffCase{5, {0.1f, 0.2f, 0.1f}},
-                                           StiffCase{5, {0.3f, 0.1f, 0.3f}}));
+                         ::testing::Values(StiffCase{"LightForearm", 1, {0.05f, 0.15f, 0.05f}},
+                                           StiffCase{"LightCube", 1, {0.2f, 0.2f, 0.2f}},
+                                           StiffCase{"HeavyUpright", 5, {0.1f, 0.2f, 0.1f}},
+                                           StiffCase{"HeavyFlat", 5, {0.3f, 0.1f, 0.3f}}),
+                         [](const ::testing::TestParamInfo<StiffCase>& info) { return std::string(info.param.name); });
 
 // A 1 kg part on a 5 kg part on the world, both at spring 5000, damper 0.
 TEST(DriveConstraint, StiffChainOfLightAndHeavyPartStaysStable) {
@@ -307,6 +313,7 @@ TEST(DriveConstraintTarget, ZeroQuaternionCountsAsIdentity) {
 // axis against a twist spring with free swing is a follower-load flutter, unstable in exact
 // physics too.)
 struct AxisCase {
+  const char* name;
   bool xDriveOn;   // else only the YZ drive has a spring
   int jointAxis;   // 0 = joint X (twist), 1 = joint Y, 2 = joint Z (swing)
 };
@@ -350,8 +357,11 @@ TEST_P(DriveAxes, EachDriveHoldsOnlyItsOwnAxes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Axes, DriveAxes,
-                         ::testing::Values(AxisCase{true, 0}, AxisCase{true, 1}, AxisCase{true, 2},
-                                           AxisCase{false, 0}, AxisCase{false, 1}, AxisCase{false, 2}));
+                         ::testing::Values(AxisCase{"XDriveOnTwist", true, 0}, AxisCase{"XDriveOnSwingY", true, 1},
+                                           AxisCase{"XDriveOnSwingZ", true, 2}, AxisCase{"YZDriveOnTwist", false, 0},
+                                           AxisCase{"YZDriveOnSwingY", false, 1},
+                                           AxisCase{"YZDriveOnSwingZ", false, 2}),
+                         [](const ::testing::TestParamInfo<AxisCase>& info) { return std::string(info.param.name); });
 
 // With swing left free and well away from zero, the X drive still holds the twist.
 TEST(DriveConstraint, TwistIsHeldWhileFreeSwingIsLarge) {
@@ -382,6 +392,7 @@ TEST(DriveConstraint, TwistIsHeldWhileFreeSwingIsLarge) {
 // above the load, gives way when bounded below it; the torque it applies never exceeds the
 // bound.
 struct ForceCase {
+  const char* name;
   btScalar maxForce;
   bool holds;
 };
@@ -416,11 +427,15 @@ TEST_P(MaxForce, BoundsTheDriveTorque) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, MaxForce,
-                         ::testing::Values(ForceCase{kInf, true}, ForceCase{100, true}, ForceCase{10, false}));
+                         ::testing::Values(ForceCase{"UnboundedHolds", kInf, true},
+                                           ForceCase{"AboveTheLoadHolds", 100, true},
+                                           ForceCase{"BelowTheLoadGivesWay", 10, false}),
+                         [](const ::testing::TestParamInfo<ForceCase>& info) { return std::string(info.param.name); });
 
 // --- Static deflection ----------------------------------------------------------------------
 
 struct DeflectionCase {
+  const char* name;
   btScalar spring;
   btScalar torque;
   int axis;  // joint axis loaded: 0 twist (X drive), 1 or 2 swing (YZ drive)
@@ -446,13 +461,17 @@ TEST_P(StaticDeflection, SettlesAtTorqueOverSpring) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loads, StaticDeflection,
-                         ::testing::Values(DeflectionCase{25, 5, 1, 2}, DeflectionCase{500, 100, 0, 0},
-                                           DeflectionCase{500, 100, 2, 0}, DeflectionCase{5000, 1000, 1, 0},
-                                           DeflectionCase{5000, 1000, 0, 0}));
+                         ::testing::Values(DeflectionCase{"WeakSwingY", 25, 5, 1, 2},
+                                           DeflectionCase{"MediumTwist", 500, 100, 0, 0},
+                                           DeflectionCase{"MediumSwingZ", 500, 100, 2, 0},
+                                           DeflectionCase{"StiffSwingY", 5000, 1000, 1, 0},
+                                           DeflectionCase{"StiffTwist", 5000, 1000, 0, 0}),
+                         [](const ::testing::TestParamInfo<DeflectionCase>& info) { return std::string(info.param.name); });
 
 // --- Limits and input hygiene -----------------------------------------------------------------
 
 struct LimitCase {
+  const char* name;
   btVector3 torque;  // world = joint axes here
   btScalar expectedTwist, expectedSwingY;
 };
@@ -491,8 +510,10 @@ TEST_P(AngularLimits, StopAtTheLimitAndHoldTheLock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pushes, AngularLimits,
-                         ::testing::Values(LimitCase{{20, 0, 0}, 30, 0}, LimitCase{{-20, 0, 0}, -20, 0},
-                                           LimitCase{{0, 20, 0}, 0, 15}, LimitCase{{0, -20, 0}, 0, -10}));
+                         ::testing::Values(LimitCase{"TwistUp", {20, 0, 0}, 30, 0}, LimitCase{"TwistDown", {-20, 0, 0}, -20, 0},
+                                           LimitCase{"SwingUp", {0, 20, 0}, 0, 15},
+                                           LimitCase{"SwingDown", {0, -20, 0}, 0, -10}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 // Everything locked (a fixed joint): a box on a tilted box that lands on an edge and tips
 // over keeps its place and turn relative to it.

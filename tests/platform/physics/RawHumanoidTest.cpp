@@ -152,8 +152,13 @@ TEST_P(RawHumanoidHeadings, GetsUpWithinThreeSeconds) {
   GetUpAndStand(standing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lying, RawHumanoidHeadings,
-                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 360, 45)));
+std::string LyingName(const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+  const auto [onBack, heading] = info.param;
+  return std::string(onBack ? "OnBack" : "OnFront") + "Heading" + std::to_string(heading);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lying, RawHumanoidHeadings, ::testing::Combine(::testing::Bool(), ::testing::Range(0, 360, 45)),
+                         LyingName);
 
 // Fall and stand up several times in a row, as a player does.
 TEST_F(RawHumanoidTest, FallsAndGetsUpRepeatedly) {

@@ -71,7 +71,7 @@ struct ShapeCase {
 
 class ShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
-TEST_P(ShapeTest, IsAConsistentOutwardSurfaceOfTheRightSize) {
+TEST_P(ShapeTest, IsAnOutwardSurfaceOfTheRightSize) {
   const ShapeCase& shape = GetParam();
   const std::shared_ptr<Mesh> mesh = shape.make();
   ExpectConsistentSurface(*mesh, shape.name);

@@ -246,7 +246,7 @@ void PrintTo(const BadFile& badFile, std::ostream* out) { *out << badFile.name; 
 
 class StorageBadFileTest : public StorageSqliteTest, public ::testing::WithParamInterface<BadFile> {};
 
-TEST_P(StorageBadFileTest, IsMovedAsideWithAWarningAndAFreshStoreWorks) {
+TEST_P(StorageBadFileTest, IsMovedAsideWithAWarning) {
   GetParam().make(File());
   const std::string original = ReadBytes(File());
   Debug::ClearCapture();
@@ -353,7 +353,7 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.name; }
 
 class StorageReadOnlyTest : public StorageSqliteTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
 
-TEST_P(StorageReadOnlyTest, ReadsTheFileWarnsOnceAndKeepsChangesInMemory) {
+TEST_P(StorageReadOnlyTest, WarnsOnceKeepsChangesInMemory) {
   const ReadOnlyCase& c = GetParam();
   if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "only root can make a file that belongs to another user";
   const fs::path folder = temp_.path() / "data";

@@ -46,7 +46,7 @@ class UITouchControls : public UIFixture {
   void SettleRelease() { Frames(3); }
 };
 
-TEST_F(UITouchControls, TheStickDrivesTheMovementAxesAndItsReleaseHandsThemBackToTheKeyboard) {
+TEST_F(UITouchControls, TheStickDrivesTheMovementAxesAndItsReleaseHandsThemBack) {
   LoadControls();
   const Vector2 centre = Centre(RectOf("Stick"));
   Down(centre.x, centre.y, 1);
