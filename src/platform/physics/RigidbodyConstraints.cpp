@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/reflect/ValueText.h"
+
 namespace tumble {
 
 namespace {
@@ -34,7 +36,7 @@ RigidbodyConstraints ReadName(const nlohmann::json& j) {
     options += (options.empty() ? "\"" : ", \"") + std::string(n.name) + "\"";
   }
   throw FieldError("expected one of " + options + ", got " +
-                   (j.is_string() ? "\"" + j.get<std::string>() + "\"" : codec_detail::KindOf(j)));
+                   (j.is_string() ? ValueText::Of(j) : codec_detail::KindOf(j)));
 }
 
 }  // namespace

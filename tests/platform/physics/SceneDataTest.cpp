@@ -100,6 +100,9 @@ TEST_F(PhysicsSceneData, BadPhysicsValuesFailTheLoadWithAClearMessage) {
        "expected one of \"Locked\", \"Limited\", \"Free\""},
       {R"({"type": "Rigidbody", "constraints": ["FreezeEverything"]})", "/objects/0/components/1/constraints",
        "got \"FreezeEverything\""},
+      // A name from the file is quoted and escaped, so the message stays one line.
+      {R"({"type": "Rigidbody", "constraints": "Freeze\nAll"})", "/objects/0/components/1/constraints",
+       "got \"Freeze\\nAll\""},
       {R"({"type": "FixedJoint", "connectedBody": "Nowhere"})", "/objects/0/components/1/connectedBody",
        "no object at path 'Nowhere'"},
       {R"({"type": "FixedJoint", "connectedBody": 3})", "/objects/0/components/1/connectedBody",
