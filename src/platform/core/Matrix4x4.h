@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
 
@@ -25,6 +27,9 @@ struct Matrix4x4 {
   Vector3 MultiplyVector(const Vector3& v) const;
   // Inverse of a rigid transform with uniform or non-uniform scale (no shear).
   Matrix4x4 InverseAffine() const;
+  // Inverse of any invertible matrix, projections included (by cofactors); none when the
+  // determinant is too close to zero.
+  std::optional<Matrix4x4> Inverse() const;
 };
 
 }  // namespace tumble

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Matrix4x4.h"
 #include "platform/core/Quaternion.h"
 #include "platform/core/Vector3.h"
 
@@ -116,6 +117,23 @@ TEST(MathTest, InverseAndProductsCompose) {
   ExpectNear(Vector3::Cross(Vector3::Up(), Vector3::Forward()), Vector3::Right());
   ExpectNear(Vector3::Normalize({0, 0, 0}), Vector3::Zero());
   ExpectNear(Vector3::Lerp({0, 0, 0}, {10, 0, 0}, 1.5f), {10, 0, 0});
+}
+
+// The renderer unprojects the view's corners through the inverse of its projection, which is
+// not affine: the general inverse must undo it, and refuse a matrix that flattens an axis.
+TEST(MathTest, MatrixInverseUndoesProjectionsAndRefusesASingularMatrix) {
+  const Matrix4x4 cases[] = {
+      Matrix4x4::Perspective(60.0f, 16.0f / 9.0f, 0.1f, 500.0f),
+      Matrix4x4::Ortho(-3.0f, 5.0f, -2.0f, 4.0f, 0.5f, 80.0f),
+      Matrix4x4::TRS({1, -2, 3}, Quaternion::Euler(20, -35, 70), {2, 0.5f, 3}),
+  };
+  for (const Matrix4x4& a : cases) {
+    const std::optional<Matrix4x4> inverse = a.Inverse();
+    ASSERT_TRUE(inverse.has_value());
+    const Matrix4x4 product = a * *inverse;
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(product.m[i], Matrix4x4::Identity().m[i], 1e-4f) << i;
+  }
+  EXPECT_FALSE(Matrix4x4::Scale({1, 0, 1}).Inverse().has_value());
 }
 
 }  // namespace
