@@ -26,6 +26,7 @@ struct CommandLine {
   bool touch = false;
   bool debugDraw = false;
   bool inspector = false;
+  bool profile = false;
   unsigned seed = 12345;
   bool help = false;
 

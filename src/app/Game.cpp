@@ -10,6 +10,8 @@
 #include "app/Registration.h"
 #include "app/TraceWriter.h"
 #include "platform/core/Debug.h"
+#include "platform/core/ProfileScope.h"
+#include "platform/core/Profiler.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
@@ -119,8 +121,20 @@ bool Game::Setup() {
 
 int Game::Run() {
   if (!Setup()) return 1;
+  Profiler::SetEnabled(options_.profile);
   const int code = options_.headless ? (replay_ ? RunReplayHeadless() : RunHeadless()) : RunWindowed();
+  Profiler::EndFrame();
+  if (options_.profile) PrintProfile();
   return Finish() ? code : 1;
+}
+
+void Game::PrintProfile() const {
+  const StageTimes& times = Profiler::times();
+  std::printf("tumble: stage times over %ld frames\n%s", times.frames(), StageTimes::Table(times.Run()).c_str());
+  if (firstFrameSeconds_ > 0.0) {
+    std::printf("tumble: first frame on screen %.3f s after the process started\n", firstFrameSeconds_);
+  }
+  std::fflush(stdout);
 }
 
 bool Game::Finish() {
@@ -169,21 +183,37 @@ bool Game::StepReplayFrame() {
 }
 
 int Game::RunReplayHeadless() {
-  while (!Finished() && StepReplayFrame()) DebugDraw::Clear();
+  while (!Finished()) {
+    Profiler::BeginFrame();
+    if (!StepReplayFrame()) break;
+    DebugDraw::Clear();
+  }
   PrintSummary("replayed headless");
   return 0;
 }
 
 int Game::StepFrame(float deltaTime) {
-  // Scripted events are due by the time this frame will show, in real time, so a script
-  // can press Resume on a paused game.
-  if (script_) script_->Apply(Time::unscaledTime + deltaTime);
-  Input::Update(deltaTime);
-  // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
-  HttpClient::Instance().Poll();
-  runner_->scene().System<UISystem>().ProcessPointers();
+  {
+    ProfileScope timed("input");
+    // Scripted events are due by the time this frame will show, in real time, so a script
+    // can press Resume on a paused game.
+    if (script_) script_->Apply(Time::unscaledTime + deltaTime);
+    Input::Update(deltaTime);
+  }
+  {
+    ProfileScope timed("network");
+    // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
+    HttpClient::Instance().Poll();
+  }
+  {
+    ProfileScope timed("UI pointers");
+    runner_->scene().System<UISystem>().ProcessPointers();
+  }
   const int steps = runner_->Frame(deltaTime);
-  if (DebugDraw::enabled) runner_->scene().RunDrawGizmos();
+  if (DebugDraw::enabled) {
+    ProfileScope timed("gizmos");
+    runner_->scene().RunDrawGizmos();
+  }
   ++frames_;
   if (recording_) recording_->EndFrame(deltaTime, screenWidth_, screenHeight_);
   return steps;
@@ -196,6 +226,7 @@ int Game::RunHeadless() {
   const float dt = options_.frameDt;
   const long frames = std::lround(options_.seconds.value_or(kDefaultHeadlessSeconds) / dt);
   while (frames_ < frames) {
+    Profiler::BeginFrame();
     StepFrame(dt);
     // Nothing draws the debug primitives headless; they last one frame all the same.
     DebugDraw::Clear();

@@ -51,6 +51,8 @@ class Game {
   bool StepReplayFrame();
   bool Finished() const;
   void PrintSummary(const char* mode) const;
+  // The stage times of the run (--profile) and when its first frame showed.
+  void PrintProfile() const;
 
   CommandLine options_;
   std::string assetRoot_;
@@ -65,6 +67,7 @@ class Game {
   int screenHeight_ = 720;
   std::unique_ptr<RecordingUrlOpener> urlRecorder_;
   long frames_ = 0;
+  double firstFrameSeconds_ = 0.0;
 };
 
 }  // namespace tumble

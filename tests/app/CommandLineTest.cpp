@@ -10,7 +10,8 @@ namespace {
 TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   const CommandLine c = CommandLine::Parse({"--headless", "--scene", "arena", "--seconds", "2", "--frame-dt", "0.02",
                                             "--trace", "t.csv", "--watch", "A:position.y,B:active", "--watch", "C:active",
-                                            "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json"});
+                                            "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json",
+                                            "--profile"});
   EXPECT_TRUE(c.headless);
   EXPECT_EQ(c.scene, "arena");
   EXPECT_FLOAT_EQ(*c.seconds, 2.0f);
@@ -19,6 +20,7 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   EXPECT_EQ(c.dataDir, "d");
   EXPECT_EQ(c.language, "ru");
   EXPECT_EQ(c.inputFile, "i.json");
+  EXPECT_TRUE(c.profile);
 }
 
 TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/Debug.h"
+#include "platform/core/ProfileScope.h"
 #include "platform/core/Time.h"
 #include "platform/tasks/InvokeScheduler.h"
 #include "platform/tasks/TaskScheduler.h"
@@ -36,21 +37,41 @@ int SceneRunner::Frame(float unscaledDeltaTime) {
   const double h = Time::fixedDeltaTime;
   accumulator_ += deltaTime;
   int steps = 0;
-  while (accumulator_ + 1e-9 >= h && steps < Time::maximumStepsPerFrame) {
-    accumulator_ -= h;
-    FixedStep();
-    ++steps;
+  {
+    ProfileScope timed("physics steps");
+    while (accumulator_ + 1e-9 >= h && steps < Time::maximumStepsPerFrame) {
+      accumulator_ -= h;
+      FixedStep();
+      ++steps;
+    }
   }
   if (steps == Time::maximumStepsPerFrame) accumulator_ = std::min(accumulator_, h);
 
   Time::deltaTime = deltaTime;
-  scene_->RunUpdate();
-  scene_->invokes().Run();
-  scene_->tasks().RunFrame();
-  scene_->RunLateFrame(deltaTime);
-
-  scene_->FlushDestroys();
-  if (!pendingScene_.empty()) SwitchScene();
+  {
+    ProfileScope timed("Update");
+    scene_->RunUpdate();
+  }
+  {
+    ProfileScope timed("calls");
+    scene_->invokes().Run();
+  }
+  {
+    ProfileScope timed("tasks");
+    scene_->tasks().RunFrame();
+  }
+  {
+    ProfileScope timed("animation");
+    scene_->RunLateFrame(deltaTime);
+  }
+  {
+    ProfileScope timed("destroys");
+    scene_->FlushDestroys();
+  }
+  if (!pendingScene_.empty()) {
+    ProfileScope timed("scene load");
+    SwitchScene();
+  }
   return steps;
 }
 
@@ -59,12 +80,21 @@ void SceneRunner::FixedStep() {
   Time::deltaTime = Time::fixedDeltaTime;
   Time::fixedStepCount += 1;
   Time::fixedTime += Time::fixedDeltaTime;
-  scene_->RunFixedUpdate();
-  scene_->tasks().RunFixedStep();
+  {
+    ProfileScope timed("FixedUpdate");
+    scene_->RunFixedUpdate();
+  }
+  {
+    ProfileScope timed("step tasks");
+    scene_->tasks().RunFixedStep();
+  }
   scene_->RunSimulate(Time::fixedDeltaTime);
   Time::inFixedStep = false;
   Time::deltaTime = Time::unscaledDeltaTime * Time::timeScale;
-  if (afterFixedStep) afterFixedStep();
+  if (afterFixedStep) {
+    ProfileScope timed("trace");
+    afterFixedStep();
+  }
 }
 
 void SceneRunner::SwitchScene() {
