@@ -2,16 +2,18 @@
 // swap) of real scenes at 1280×720 on whatever GL the display offers; under Xvfb that is
 // Mesa's software rasteriser:
 //
-//   xvfb-run -a -s "-screen 0 1280x720x24" render_bench [--frames N] [SCENE...]
+//   xvfb-run -a -s "-screen 0 1280x720x24" render_bench [--frames N] [--graphics Q] [SCENE...]
 //
 // Prints one line per scene: `scene=NAME ms_per_frame=X` (the median frame) with the 10th
-// and 90th percentiles and the draw calls of the last frame. LP_NUM_THREADS limits Mesa's
-// rasteriser threads, as on a phone with two fast cores.
+// and 90th percentiles, the draw calls and triangles of the last frame. --graphics sets the
+// quality (auto, high, medium, low) instead of letting the driver choose. LP_NUM_THREADS
+// limits Mesa's rasteriser threads, as on a phone with two fast cores.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +38,14 @@ struct Figures {
   double p10 = 0.0;
   double p90 = 0.0;
   int drawCalls = 0;
+  long triangles = 0;
 };
 
-Figures RunScene(Window& window, const std::string& name, int frames) {
+Figures RunScene(Window& window, const std::string& name, int frames, GraphicsQuality quality) {
   SceneLoader* loader = nullptr;
   auto runner = bench::LoadScene(name, loader);
   GlRendererSettings settings;
+  settings.quality = quality;
   settings.textureRoot = TUMBLE_SOURCE_DIR "/assets";
   GlRenderer renderer(window, settings);
   SceneRenderer sceneRenderer(window, renderer);
@@ -64,18 +68,26 @@ Figures RunScene(Window& window, const std::string& name, int frames) {
     }
   }
   std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10], renderer.LastDrawCalls()};
+  return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10], renderer.LastDrawCalls(), renderer.LastTriangles()};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int frames = 300;
+  GraphicsQuality quality = GraphicsQuality::Auto;
   std::vector<std::string> scenes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--frames" && i + 1 < argc) {
       frames = std::max(10, std::atoi(argv[++i]));
+    } else if (arg == "--graphics" && i + 1 < argc) {
+      const std::optional<GraphicsQuality> q = ParseGraphicsQuality(argv[++i]);
+      if (!q) {
+        std::fprintf(stderr, "render_bench: --graphics expects auto, high, medium or low\n");
+        return 2;
+      }
+      quality = *q;
     } else {
       scenes.push_back(arg);
     }
@@ -90,9 +102,10 @@ int main(int argc, char** argv) {
     Window window(settings);
     const ScreenSize drawable = window.DrawableSize();
     for (const std::string& scene : scenes) {
-      const Figures f = RunScene(window, scene, frames);
-      std::printf("scene=%s ms_per_frame=%.2f p10_ms=%.2f p90_ms=%.2f draw_calls=%d size=%dx%d frames=%d\n",
-                  scene.c_str(), f.median, f.p10, f.p90, f.drawCalls, drawable.width, drawable.height, frames);
+      const Figures f = RunScene(window, scene, frames, quality);
+      std::printf("scene=%s ms_per_frame=%.2f p10_ms=%.2f p90_ms=%.2f draw_calls=%d triangles=%ld size=%dx%d frames=%d\n",
+                  scene.c_str(), f.median, f.p10, f.p90, f.drawCalls, f.triangles, drawable.width, drawable.height,
+                  frames);
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/GraphicsQuality.h"
+
 namespace tumble {
 
 // The command line of `tumble`; see Usage() for every option.
@@ -27,6 +29,7 @@ struct CommandLine {
   bool debugDraw = false;
   bool inspector = false;
   bool profile = false;
+  GraphicsQuality graphics = GraphicsQuality::Auto;
   unsigned seed = 12345;
   bool help = false;
 

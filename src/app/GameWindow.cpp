@@ -42,6 +42,7 @@ int Game::RunWindowed() {
   }
   GlRendererSettings rendererSettings;
   rendererSettings.textureRoot = assetRoot_;
+  rendererSettings.quality = options_.graphics;
   GlRenderer renderer(*window, rendererSettings);
   SceneRenderer sceneRenderer(*window, renderer);
   UIRenderer uiRenderer(*window, renderer);

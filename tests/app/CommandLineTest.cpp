@@ -11,7 +11,7 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   const CommandLine c = CommandLine::Parse({"--headless", "--scene", "arena", "--seconds", "2", "--frame-dt", "0.02",
                                             "--trace", "t.csv", "--watch", "A:position.y,B:active", "--watch", "C:active",
                                             "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json",
-                                            "--profile"});
+                                            "--profile", "--graphics", "medium"});
   EXPECT_TRUE(c.headless);
   EXPECT_EQ(c.scene, "arena");
   EXPECT_FLOAT_EQ(*c.seconds, 2.0f);
@@ -21,6 +21,7 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   EXPECT_EQ(c.language, "ru");
   EXPECT_EQ(c.inputFile, "i.json");
   EXPECT_TRUE(c.profile);
+  EXPECT_EQ(c.graphics, GraphicsQuality::Medium);
 }
 
 TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
@@ -30,6 +31,7 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--graphics", "ultra"}, "--graphics expects auto, high, medium or low"},
       {{"--seconds"}, "--seconds expects a value"},
       {{"--seconds", "two"}, "--seconds expects a number"},
       {{"--frame-dt", "0"}, "--frame-dt expects"},

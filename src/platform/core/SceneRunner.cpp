@@ -31,7 +31,10 @@ int SceneRunner::Frame(float unscaledDeltaTime) {
   Time::unscaledTime += unscaledDeltaTime;
   Time::deltaTime = deltaTime;
   Time::time += deltaTime;
-  scene_->RunStarts();
+  {
+    ProfileScope timed("Start");
+    scene_->RunStarts();
+  }
 
   // Physics steps owed; a frame that owes more than the cap drops the rest.
   const double h = Time::fixedDeltaTime;

@@ -150,7 +150,18 @@ class RenderBackendTest : public ::testing::Test {
   ScreenSize size;
 };
 
-TEST_F(RenderBackendTest, LitBoxOnGroundCastsASoftCleanShadow) {
+// Every quality draws the same scene its own way: multisampled or not, a larger or
+// smaller shadow map, more or fewer taps.
+class RenderQualityTest : public RenderBackendTest, public ::testing::WithParamInterface<GraphicsQuality> {
+ protected:
+  void SetUp() override {
+    settings.quality = GetParam();
+    RenderBackendTest::SetUp();
+  }
+};
+
+TEST_P(RenderQualityTest, LitBoxOnGroundCastsASoftCleanShadow) {
+  ASSERT_EQ(renderer->graphics().quality, GetParam());
   DirectionalLight sun;
   // Mostly from above, leaning so the shadow falls to the box's right (+x).
   sun.direction = {1.0f, -1.0f, 0.0f};
@@ -192,6 +203,42 @@ TEST_F(RenderBackendTest, LitBoxOnGroundCastsASoftCleanShadow) {
   }
   EXPECT_GT(darkest, 0.9f * brightest) << "uneven lighting on open ground (shadow acne?)";
 }
+
+TEST_P(RenderQualityTest, EdgesAreSmoothExactlyWhenMultisampled) {
+  DirectionalLight fromCamera;
+  fromCamera.direction = {0, 0, 1};
+  fromCamera.castsShadows = false;
+  renderer->SetLight(fromCamera);
+  // A flat white face turned 30° on black: its edges cross pixels at a slant.
+  const std::vector<DrawItem> items = {
+      {MeshFactory::Box({2, 2, 0.01f}), Paint(Color::White()),
+       Matrix4x4::TRS({0, 0, 6}, Quaternion::Euler(0, 0, 30), Vector3::One())}};
+  RenderView view = LookFrom({0, 0, 0}, {0, 0, 1}, size);
+  view.clear = Color::Black();
+  Render(view, items);
+  const RgbaImage image = window->ReadPixels();
+  const float face = At(image, image.width / 2, image.height / 2).Luminance();
+  ASSERT_GT(face, 0.5f);
+  int between = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const float l = At(image, x, y).Luminance();
+      if (l > 0.15f * face && l < 0.85f * face) ++between;
+    }
+  }
+  // The square's outline is some 350 pixels long.
+  if (renderer->graphics().msaaSamples > 0) {
+    EXPECT_GT(between, 150) << "blended edge pixels";
+  } else {
+    EXPECT_LT(between, 20) << "edge pixels are either face or background";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, RenderQualityTest,
+                         ::testing::Values(GraphicsQuality::High, GraphicsQuality::Medium, GraphicsQuality::Low),
+                         [](const ::testing::TestParamInfo<GraphicsQuality>& info) {
+                           return std::string(NameOf(info.param));
+                         });
 
 TEST_F(RenderBackendTest, WorldRightAndUpAreRightAndUpOnScreenAndFrontFacesShow) {
   DirectionalLight fromCamera;
@@ -325,6 +372,7 @@ TEST_F(RenderBackendTest, MaterialTexturesLoadFromTheRootUprightAndBadOnesDrawPl
   broken->indices.push_back(9999);
   broken->indices.push_back(0);
   broken->indices.push_back(1);
+  broken->MarkModified();
   const auto plane = MeshFactory::Plane(1, 1);
   const std::vector<DrawItem> items = {
       {plane, textured("upright.png"), Matrix4x4::Translate({0, 0, 0})},
