@@ -5,7 +5,7 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" render_bench [--frames N] [--graphics Q] [SCENE...]
 //
 // Prints one line per scene: `scene=NAME ms_per_frame=X` (the median frame) with the 10th
-// and 90th percentiles, the draw calls and triangles of the last frame. --graphics sets the
+// and 90th percentiles, the draw calls, triangles and bytes sent to the GPU of the last frame. --graphics sets the
 // quality (auto, high, medium, low) instead of letting the driver choose. LP_NUM_THREADS
 // limits Mesa's rasteriser threads, as on a phone with two fast cores.
 #include <algorithm>
@@ -39,6 +39,7 @@ struct Figures {
   double p90 = 0.0;
   int drawCalls = 0;
   long triangles = 0;
+  long uploadedBytes = 0;
 };
 
 Figures RunScene(Window& window, const std::string& name, int frames, GraphicsQuality quality) {
@@ -68,7 +69,8 @@ Figures RunScene(Window& window, const std::string& name, int frames, GraphicsQu
     }
   }
   std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10], renderer.LastDrawCalls(), renderer.LastTriangles()};
+  return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10], renderer.LastDrawCalls(), renderer.LastTriangles(),
+          renderer.LastUploadedBytes()};
 }
 
 }  // namespace
@@ -103,9 +105,11 @@ int main(int argc, char** argv) {
     const ScreenSize drawable = window.DrawableSize();
     for (const std::string& scene : scenes) {
       const Figures f = RunScene(window, scene, frames, quality);
-      std::printf("scene=%s ms_per_frame=%.2f p10_ms=%.2f p90_ms=%.2f draw_calls=%d triangles=%ld size=%dx%d frames=%d\n",
-                  scene.c_str(), f.median, f.p10, f.p90, f.drawCalls, f.triangles, drawable.width, drawable.height,
-                  frames);
+      std::printf(
+          "scene=%s ms_per_frame=%.2f p10_ms=%.2f p90_ms=%.2f draw_calls=%d triangles=%ld uploaded_bytes=%ld size=%dx%d "
+          "frames=%d\n",
+          scene.c_str(), f.median, f.p10, f.p90, f.drawCalls, f.triangles, f.uploadedBytes, drawable.width,
+          drawable.height, frames);
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {

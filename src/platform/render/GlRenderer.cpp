@@ -131,21 +131,21 @@ GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
   MakeShadowMap();
 
   glGenVertexArrays(1, &lineVao);
-  glGenBuffers(1, &lineVbo);
+  glGenBuffers(1, &lineBuffer.vbo);
   glBindVertexArray(lineVao);
-  glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, lineBuffer.vbo);
   VertexLayout(0, 3, sizeof(LineVertex), offsetof(LineVertex, x));
   VertexLayout(1, 4, sizeof(LineVertex), offsetof(LineVertex, r));
 
   glGenVertexArrays(1, &quadVao);
-  glGenBuffers(1, &quadVbo);
+  glGenBuffers(1, &quadBuffer.vbo);
   glBindVertexArray(quadVao);
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer.vbo);
   VertexLayout(0, 2, sizeof(QuadVertex), offsetof(QuadVertex, x));
   VertexLayout(1, 2, sizeof(QuadVertex), offsetof(QuadVertex, u));
   VertexLayout(2, 4, sizeof(QuadVertex), offsetof(QuadVertex, r));
 
-  glGenBuffers(1, &instanceVbo);
+  glGenBuffers(1, &instanceBuffer.vbo);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -185,10 +185,10 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &shadowTexture);
   glDeleteFramebuffers(1, &shadowFramebuffer);
   glDeleteVertexArrays(1, &lineVao);
-  glDeleteBuffers(1, &lineVbo);
+  glDeleteBuffers(1, &lineBuffer.vbo);
   glDeleteVertexArrays(1, &quadVao);
-  glDeleteBuffers(1, &quadVbo);
-  glDeleteBuffers(1, &instanceVbo);
+  glDeleteBuffers(1, &quadBuffer.vbo);
+  glDeleteBuffers(1, &instanceBuffer.vbo);
 }
 
 void GlRenderer::SetAmbient(const Color& sky, const Color& ground) {
@@ -247,6 +247,7 @@ GlRenderer::ShadowFit GlRenderer::FitShadow(const RenderView& view) const {
 void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items) {
   drawCalls = 0;
   triangles = 0;
+  uploadedBytes = 0;
   if (++framesSinceSweep >= kSweepInterval) {
     framesSinceSweep = 0;
     ReleaseUnusedMeshes();
@@ -265,7 +266,9 @@ void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items)
     std::optional<RenderBatches::ShadowVolume> volume;
     if (shadows) volume = RenderBatches::ShadowVolume{shadow.lightViewProjection, shadow.worldTexel};
     batches.Build(view, rect.height, items, volume);
-    UploadInstances();
+    const std::vector<RenderBatches::Instance>& instances = batches.instances();
+    Send(instanceBuffer, instances.data(), instances.size() * sizeof(RenderBatches::Instance));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
   if (shadows) {
     ProfileScope timed("shadow map");
@@ -282,19 +285,6 @@ void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items)
   glBindVertexArray(0);
   glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
-}
-
-void GlRenderer::UploadInstances() {
-  const std::vector<RenderBatches::Instance>& instances = batches.instances();
-  if (instances.empty()) return;
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-  const std::size_t bytes = instances.size() * sizeof(RenderBatches::Instance);
-  if (bytes > instanceCapacity) {
-    instanceCapacity = std::max(bytes, instanceCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GlRenderer::RenderShadowMap(const Matrix4x4& lightViewProjection) {
@@ -383,7 +373,7 @@ void GlRenderer::DrawBatch(const RenderBatches::Batch& batch, bool shaded) {
   glBindVertexArray(gpu->vao);
   // The batch's copies, from its first one on; a mesh's vertex array takes whichever
   // batch draws it next.
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.vbo);
   const auto at = [&](std::size_t offset) {
     return static_cast<std::size_t>(batch.first) * sizeof(RenderBatches::Instance) + offset;
   };
@@ -417,13 +407,7 @@ void GlRenderer::FinishView(const Viewport& area) {
 void GlRenderer::DrawDebug(const Matrix4x4& viewProjection) {
   if (lines.empty()) return;
   glBindVertexArray(lineVao);
-  glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-  const std::size_t bytes = lines.size() * sizeof(LineVertex);
-  if (bytes > lineCapacity) {
-    lineCapacity = std::max(bytes, lineCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), lines.data());
+  Send(lineBuffer, lines.data(), lines.size() * sizeof(LineVertex));
   lineProgram.Use();
   glUniformMatrix4fv(lineViewProjection, 1, GL_FALSE, viewProjection.m);
   glEnable(GL_BLEND);

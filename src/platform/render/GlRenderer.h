@@ -73,6 +73,8 @@ class GlRenderer {
   // Of the last Render and the Flush2D calls since.
   int LastDrawCalls() const { return drawCalls; }
   long LastTriangles() const { return triangles; }
+  // Bytes sent to the GPU: meshes, textures and the per-frame buffers that changed.
+  long LastUploadedBytes() const { return uploadedBytes; }
   const GraphicsSettings& graphics() const { return graphics_; }
 
  private:
@@ -98,6 +100,13 @@ class GlRenderer {
     int first;
     int count;
   };
+  // An array buffer refilled every frame. It keeps a copy of what it holds, so contents
+  // that did not change (a still UI, a still scene) are not sent again.
+  struct StreamBuffer {
+    unsigned int vbo = 0;
+    std::size_t capacity = 0;
+    std::vector<unsigned char> held;
+  };
   struct ShadowFit {
     Matrix4x4 lightViewProjection;
     float worldTexel = 0.0f;
@@ -118,7 +127,8 @@ class GlRenderer {
   void DeleteGpuMesh(GpuMesh& gpu);
   unsigned int MaterialTexture(const Material& material);
   ShadowFit FitShadow(const RenderView& view) const;
-  void UploadInstances();
+  // Leaves the buffer bound as GL_ARRAY_BUFFER.
+  void Send(StreamBuffer& buffer, const void* data, std::size_t bytes);
   void RenderShadowMap(const Matrix4x4& lightViewProjection);
   // Binds the multisampled view (or the window) and clears the view's viewport.
   void BeginView(const RenderView& view, const Viewport& area);
@@ -149,15 +159,10 @@ class GlRenderer {
   unsigned int shadowTexture = 0;
   unsigned int whiteTexture = 0;
   unsigned int lineVao = 0;
-  unsigned int lineVbo = 0;
-  std::size_t lineCapacity = 0;
+  StreamBuffer lineBuffer;
   unsigned int quadVao = 0;
-  unsigned int quadVbo = 0;
-  std::size_t quadCapacity = 0;
-  // What the quad buffer holds, so an unchanged UI is not sent again.
-  std::vector<QuadVertex> quadsUploaded;
-  unsigned int instanceVbo = 0;
-  std::size_t instanceCapacity = 0;
+  StreamBuffer quadBuffer;
+  StreamBuffer instanceBuffer;
   SceneTarget sceneTarget;
   bool multisampled = false;
 
@@ -171,6 +176,7 @@ class GlRenderer {
   int framesSinceSweep = 0;
   int drawCalls = 0;
   long triangles = 0;
+  long uploadedBytes = 0;
 };
 
 }  // namespace tumble

@@ -66,13 +66,7 @@ void GlRenderer::Flush2D() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(quadVao);
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-  const std::size_t bytes = quads.size() * sizeof(QuadVertex);
-  if (bytes > quadCapacity) {
-    quadCapacity = std::max(bytes, quadCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads.data());
+  Send(quadBuffer, quads.data(), quads.size() * sizeof(QuadVertex));
   quadProgram.Use();
   glUniform2f(quadScreenSize, static_cast<float>(drawable.width), static_cast<float>(drawable.height));
   glActiveTexture(GL_TEXTURE0);
@@ -105,6 +99,7 @@ void GlRenderer::UpdateTexture(TextureHandle& texture, int width, int height, co
   }
   glBindTexture(GL_TEXTURE_2D, texture.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  uploadedBytes += 4L * width * height;
   if (width == texture.width && height == texture.height) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   } else {

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -26,6 +27,19 @@ std::optional<std::filesystem::path> ResolveTexturePath(const std::string& root,
 void GlRenderer::VertexLayout(unsigned int index, int size, int stride, std::size_t offset) {
   glEnableVertexAttribArray(index);
   glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+}
+
+void GlRenderer::Send(StreamBuffer& buffer, const void* data, std::size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+  const auto* first = static_cast<const unsigned char*>(data);
+  if (bytes <= buffer.held.size() && std::equal(first, first + bytes, buffer.held.begin())) return;
+  if (bytes > buffer.capacity) {
+    buffer.capacity = std::max(bytes, buffer.capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.capacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+  buffer.held.assign(first, first + bytes);
+  uploadedBytes += static_cast<long>(bytes);
 }
 
 const GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
@@ -69,6 +83,7 @@ const GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>&
   VertexLayout(2, 2, stride, 6 * sizeof(float));
   glBindVertexArray(0);
   gpu.indexCount = static_cast<int>(mesh->indices.size());
+  uploadedBytes += static_cast<long>(uploadScratch.size() * sizeof(float) + mesh->indices.size() * sizeof(std::uint32_t));
   return &gpu;
 }
 
@@ -96,6 +111,7 @@ unsigned int GlRenderer::MakeTexture(int width, int height, const std::uint8_t* 
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  uploadedBytes += 4L * width * height;
   if (material) {
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

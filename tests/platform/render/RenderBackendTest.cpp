@@ -311,6 +311,32 @@ TEST_F(RenderBackendTest, DebugLinesShowForOneFrameOnly) {
   EXPECT_LT(At(second, x, y).Luminance() + At(second, x, y + 1).Luminance(), 0.05f);
 }
 
+TEST_F(RenderBackendTest, WhatDidNotChangeIsNotSentToTheGpuAgain) {
+  DirectionalLight sun;
+  sun.direction = {1.0f, -1.0f, 0.5f};
+  renderer->SetLight(sun);
+  const auto ball = MeshFactory::Sphere(0.5f);
+  std::vector<DrawItem> items = {{MeshFactory::Plane(20, 20), Paint({0.6f, 0.6f, 0.6f}), Matrix4x4::Identity()},
+                                 {ball, Paint(Color::Red()), Matrix4x4::Translate({0, 0.5f, 0})}};
+  const RenderView view = LookFrom({0, 3, -5}, {0, 0.5f, 0}, size);
+  const std::uint8_t texel[] = {255, 255, 255, 255};
+  TextureHandle label = renderer->CreateTexture(1, 1, texel);
+  const auto frame = [&] {
+    Render(view, items);
+    renderer->DrawQuad2D({10, 10, 50, 20}, Color::White(), label);
+    renderer->Flush2D();
+    return renderer->LastUploadedBytes();
+  };
+  const long first = frame();
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(frame(), 0) << "the same frame again";
+  items[1].model = Matrix4x4::Translate({0.5f, 0.5f, 0});
+  const long moved = frame();
+  EXPECT_GT(moved, 0) << "where the ball is";
+  EXPECT_LT(moved, first / 10) << "its mesh is on the GPU already";
+  renderer->DestroyTexture(label);
+}
+
 TEST_F(RenderBackendTest, QuadsArePlacedInPixelsFromTheTopLeftAndBlend) {
   RenderView view;
   view.clear = Color::Black();
