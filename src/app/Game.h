@@ -50,8 +50,9 @@ class Game {
   // The next recorded frame's screen size and events, then the frame; false at the end.
   bool StepReplayFrame();
   bool Finished() const;
+  // The run's summary line, then with --profile its stage times.
   void PrintSummary(const char* mode) const;
-  // The stage times of the run (--profile) and when its first frame showed.
+  // The stage times of the run and when its first frame showed; closes the open frame.
   void PrintProfile() const;
 
   CommandLine options_;

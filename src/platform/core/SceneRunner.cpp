@@ -8,6 +8,7 @@
 #include "platform/core/ProfileScope.h"
 #include "platform/core/Time.h"
 #include "platform/tasks/InvokeScheduler.h"
+#include "platform/tasks/MainThreadQueue.h"
 #include "platform/tasks/TaskScheduler.h"
 
 namespace tumble {
@@ -58,6 +59,10 @@ int SceneRunner::Frame(float unscaledDeltaTime) {
   {
     ProfileScope timed("calls");
     scene_->invokes().Run();
+  }
+  {
+    ProfileScope timed("posted");
+    MainThreadQueue::RunPosted();
   }
   {
     ProfileScope timed("tasks");
@@ -117,6 +122,7 @@ void SceneRunner::SwitchScene() {
   scene_->TransferKeptObjects(*next);
   scene_ = std::move(next);
   source_ = target;
+  if (afterSceneSwitch) afterSceneSwitch(*scene_);
 }
 
 }  // namespace tumble

@@ -101,7 +101,6 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
       world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())),
       filter_(std::make_unique<LayerCollisionFilter>()),
       contacts_(std::make_unique<ContactTracker>()) {
-  dispatcher_->setNearCallback(DynamicsWorld::NearCallback);
   world_->SetCollisionFilter(filter_.get());
   // Static colliders update their bounds themselves when they move.
   world_->setForceUpdateAllAabbs(false);
@@ -137,6 +136,8 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *world_; }
+
+void PhysicsWorld::SetStepping(PhysicsStepping stepping) { world_->SetStepping(stepping); }
 
 Vector3 PhysicsWorld::gravity() const { return FromBullet(world_->getGravity()); }
 
@@ -226,6 +227,11 @@ void PhysicsWorld::QueueBuild(Joint& joint) {
   pendingJoints_.push_back(&joint);
 }
 
+void PhysicsWorld::OnParentChanged(GameObject& object) {
+  bodiesUnsorted_ = true;
+  for (Collider* c : object.GetComponentsInChildren<Collider>(true)) QueueBuild(*c);
+}
+
 void PhysicsWorld::RequeueCollidersBelow(Rigidbody& body) {
   for (Collider* c : body.gameObject().GetComponentsInChildren<Collider>(true)) QueueBuild(*c);
 }
@@ -241,6 +247,9 @@ void PhysicsWorld::ReleaseJointsOf(Rigidbody& body) {
 void PhysicsWorld::BuildPending() {
   if (bodiesUnsorted_) SortBodies();
   if (pendingColliders_.empty() && pendingBodies_.empty()) return;
+  // All at once: side tables grown while the objects are made would scatter them in memory.
+  const size_t pending = pendingColliders_.size() + pendingBodies_.size();
+  world_->ReserveObjects(world_->getNumCollisionObjects() + static_cast<int>(pending));
   for (Collider* c : pendingColliders_) {
     c->pending_ = false;
     Rigidbody* body = c->FindBody();
@@ -312,7 +321,12 @@ void PhysicsWorld::Simulate(float h) {
   for (size_t i = 0; i < colliders_.size(); ++i) {
     PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
     Collider* c = colliders_[i];
-    if (!c->pending_ && c->EditedSinceBuild()) QueueBuild(*c);
+    if (c->pending_) continue;
+    if (c->EditedSinceBuild()) {
+      QueueBuild(*c);
+    } else if (c->belowBody_ && c->body_ != nullptr) {
+      c->CheckPlacementOnBody();
+    }
   }
   BuildPending();
   ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
@@ -323,7 +337,7 @@ void PhysicsWorld::Simulate(float h) {
   BuildPendingJoints();
   for (Collider* c : freeColliders_) c->SyncPose();
 
-  world_->stepSimulation(h, 0, h);
+  world_->Step(h);
 
   ForEachBody([](Rigidbody& b) { b.WriteBack(); });
   CheckJointBreaks();

@@ -14,6 +14,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionObjectOwner.h"
+#include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace tumble {
@@ -98,6 +99,7 @@ void Rigidbody::OnDisable() {
 Vector3 Rigidbody::velocity() const { return body_ ? FromBullet(body_->getLinearVelocity()) : initialVelocity_; }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
+  velocityGiven_ = true;
   if (body_) {
     body_->setLinearVelocity(ToBullet(v));
   } else {
@@ -110,6 +112,7 @@ Vector3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
+  angularVelocityGiven_ = true;
   if (body_) {
     body_->setAngularVelocity(ToBullet(w));
   } else {
@@ -275,6 +278,7 @@ void Rigidbody::Build(PhysicsWorld& world) {
   ApplyTunables(appliedStep_ > 0.0f ? appliedStep_ : Time::fixedDeltaTime, true);
 
   for (Collider* c : colliders_) {
+    c->NotePlacementOnBody(*this);
     if (c->object_ == nullptr) continue;
     Vector3 p;
     Quaternion r;
@@ -304,64 +308,86 @@ void Rigidbody::Release() {
   solids_.clear();
 }
 
+bool Rigidbody::TunablesApplied(float h) const {
+  return mass == appliedMass_ && isKinematic == appliedKinematic_ && useGravity == appliedGravity_ &&
+         drag == appliedDrag_ && angularDrag == appliedAngularDrag_ && h == appliedStep_ &&
+         constraints == appliedConstraints_ && maxAngularVelocity == appliedMaxAngularVelocity_ &&
+         gameObject().layer == appliedLayer_;
+}
+
+// Passes edited fields on to the Bullet body; force passes all of them.
 void Rigidbody::ApplyTunables(float h, bool force) {
-  if (!force && mass == appliedMass_ && isKinematic == appliedKinematic_ && useGravity == appliedGravity_ &&
-      drag == appliedDrag_ && angularDrag == appliedAngularDrag_ && h == appliedStep_ &&
-      constraints == appliedConstraints_ && maxAngularVelocity == appliedMaxAngularVelocity_ &&
-      gameObject().layer == appliedLayer_) {
-    return;
-  }
-  if (force || maxAngularVelocity != appliedMaxAngularVelocity_) {
-    CollisionObjectOwner::SetAngularSpeedCap(*body_, maxAngularVelocity);
-    appliedMaxAngularVelocity_ = maxAngularVelocity;
-  }
-  btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
+  if (!force && TunablesApplied(h)) return;
   const bool kinematicChanged = force || isKinematic != appliedKinematic_;
-  if (kinematicChanged || mass != appliedMass_) {
-    const float m = SanitisedMass();
-    const bool readd = kinematicChanged && body_->isInWorld();
-    // Bullet sorts bodies into static, kinematic and dynamic when they enter the world.
-    if (readd) bullet.removeRigidBody(body_.get());
-    int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
-    if (isKinematic) {
-      body_->setMassProps(0, btVector3(0, 0, 0));
-      flags |= btCollisionObject::CF_KINEMATIC_OBJECT;  // setMassProps(0) marked it static
-    } else {
-      body_->setMassProps(m, ToBullet(unitInertia_ * m));
-    }
-    body_->setCollisionFlags(flags);
-    body_->updateInertiaTensor();
-    if (readd) bullet.addRigidBody(body_.get());
-    appliedKinematic_ = isKinematic;
-    appliedMass_ = mass;
-  }
-  if (kinematicChanged || useGravity != appliedGravity_) {
-    // Re-entering the world gives a body the world's gravity unless told otherwise.
-    int flags = body_->getFlags();
-    body_->setFlags(useGravity ? flags & ~BT_DISABLE_WORLD_GRAVITY : flags | BT_DISABLE_WORLD_GRAVITY);
-    body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
-    appliedGravity_ = useGravity;
-  }
-  if (force || drag != appliedDrag_ || angularDrag != appliedAngularDrag_ || h != appliedStep_) {
-    body_->setDamping(BulletDamping(drag, h), BulletDamping(angularDrag, h));
-    appliedDrag_ = drag;
-    appliedAngularDrag_ = angularDrag;
-    appliedStep_ = h;
-  }
-  if (force || constraints != appliedConstraints_) {
-    using C = RigidbodyConstraints;
-    body_->setLinearFactor(Factors(constraints, C::FreezePositionX, C::FreezePositionY, C::FreezePositionZ));
-    body_->setAngularFactor(Factors(constraints, C::FreezeRotationX, C::FreezeRotationY, C::FreezeRotationZ));
-    appliedConstraints_ = constraints;
-  }
+  bool readded = false;
+  if (kinematicChanged || mass != appliedMass_) readded = ApplyMassAndKinematic(kinematicChanged);
+  if (kinematicChanged || useGravity != appliedGravity_) ApplyUseGravity();
+  if (force || drag != appliedDrag_ || angularDrag != appliedAngularDrag_ || h != appliedStep_) ApplyDrag(h);
+  if (force || constraints != appliedConstraints_) ApplyConstraints();
   if (gameObject().layer != appliedLayer_) {
-    // The pair cache only asks the layer filter about new pairs: re-adding asks again.
-    appliedLayer_ = gameObject().layer;
-    CollisionObjectOwner::SetLayer(*body_, appliedLayer_);
-    bullet.removeRigidBody(body_.get());
-    bullet.addRigidBody(body_.get());
-    body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
+    ApplyLayer();
+    readded = true;
   }
+  // A body that enters the world again has no speed cap there.
+  if (force || readded || maxAngularVelocity != appliedMaxAngularVelocity_) ApplyMaxAngularVelocity();
+}
+
+bool Rigidbody::ApplyMassAndKinematic(bool kinematicChanged) {
+  btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
+  const float m = SanitisedMass();
+  const bool readd = kinematicChanged && body_->isInWorld();
+  // Bullet sorts bodies into static, kinematic and dynamic when they enter the world.
+  if (readd) bullet.removeRigidBody(body_.get());
+  int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (isKinematic) {
+    body_->setMassProps(0, btVector3(0, 0, 0));
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;  // setMassProps(0) marked it static
+  } else {
+    body_->setMassProps(m, ToBullet(unitInertia_ * m));
+  }
+  body_->setCollisionFlags(flags);
+  body_->updateInertiaTensor();
+  if (readd) bullet.addRigidBody(body_.get());
+  appliedKinematic_ = isKinematic;
+  appliedMass_ = mass;
+  return readd;
+}
+
+void Rigidbody::ApplyUseGravity() {
+  // Re-entering the world gives a body the world's gravity unless told otherwise.
+  const int flags = body_->getFlags();
+  body_->setFlags(useGravity ? flags & ~BT_DISABLE_WORLD_GRAVITY : flags | BT_DISABLE_WORLD_GRAVITY);
+  body_->setGravity(useGravity ? world_->bulletWorld().getGravity() : btVector3(0, 0, 0));
+  appliedGravity_ = useGravity;
+}
+
+void Rigidbody::ApplyDrag(float h) {
+  body_->setDamping(BulletDamping(drag, h), BulletDamping(angularDrag, h));
+  appliedDrag_ = drag;
+  appliedAngularDrag_ = angularDrag;
+  appliedStep_ = h;
+}
+
+void Rigidbody::ApplyConstraints() {
+  using C = RigidbodyConstraints;
+  body_->setLinearFactor(Factors(constraints, C::FreezePositionX, C::FreezePositionY, C::FreezePositionZ));
+  body_->setAngularFactor(Factors(constraints, C::FreezeRotationX, C::FreezeRotationY, C::FreezeRotationZ));
+  appliedConstraints_ = constraints;
+}
+
+void Rigidbody::ApplyLayer() {
+  // The pair cache only asks the layer filter about new pairs: re-adding asks again.
+  btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
+  appliedLayer_ = gameObject().layer;
+  CollisionObjectOwner::SetLayer(*body_, appliedLayer_);
+  bullet.removeRigidBody(body_.get());
+  bullet.addRigidBody(body_.get());
+  body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
+}
+
+void Rigidbody::ApplyMaxAngularVelocity() {
+  world_->dynamicsWorld().SetAngularSpeedCap(*body_, maxAngularVelocity);
+  appliedMaxAngularVelocity_ = maxAngularVelocity;
 }
 
 void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity) {
@@ -437,10 +463,13 @@ void Rigidbody::PrepareStep(float h) {
   // Someone else wrote the transform, or moved an object above it: the body goes there.
   // Untouched since the write-back, under a body that stayed where it was, it is where it was
   // left (most parts of a ragdoll): no need to compose its pose to see that.
+  // A kinematic body below a simulated one is moved by it through the hierarchy only, so
+  // it is checked at every step.
   const Transform& t = *ownTransform_;
   teleported_ = false;
   const bool underUnmovedBody = parentBody_ != nullptr && parentBody_->ownTransform_ == t.parent() &&
-                                !parentBody_->teleported_ && parentBody_->plainChain_;
+                                !parentBody_->teleported_ && parentBody_->plainChain_ &&
+                                (parentBody_->appliedKinematic_ || !appliedKinematic_);
   if (t.version() != writtenVersion_ || !underUnmovedBody) CheckPlacement();
 
   movedThisStep_ = hasMovePosition_ || hasMoveRotation_;
@@ -464,9 +493,9 @@ void Rigidbody::PrepareStep(float h) {
     }
     hasMovePosition_ = hasMoveRotation_ = false;
   } else if (appliedKinematic_) {
-    body_->setLinearVelocity(btVector3(0, 0, 0));
-    body_->setAngularVelocity(btVector3(0, 0, 0));
+    MoveKinematic(h);
   }
+  velocityGiven_ = angularVelocityGiven_ = false;
 
   ApplyAccumulated(h);
   // Caught before the step, a NaN velocity never reaches the bodies this one touches.
@@ -476,6 +505,37 @@ void Rigidbody::PrepareStep(float h) {
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
   }
+}
+
+void Rigidbody::MoveKinematic(float h) {
+  // Parents are prepared first: a carrier that moves has its target already.
+  const Rigidbody* carrier = parentBody_ != nullptr && parentBody_->appliedKinematic_ && parentBody_->movedThisStep_
+                                 ? parentBody_
+                                 : nullptr;
+  if (!velocityGiven_ && !angularVelocityGiven_ && carrier == nullptr) {
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    return;
+  }
+  // What was not given is zero, not what the last move left in the body.
+  btVector3 v = velocityGiven_ ? body_->getLinearVelocity() : btVector3(0, 0, 0);
+  btVector3 w = angularVelocityGiven_ ? body_->getAngularVelocity() : btVector3(0, 0, 0);
+  // A velocity that is no number moves nothing: the check after the forces reports it.
+  if (!std::isfinite(v.x() + v.y() + v.z() + w.x() + w.y() + w.z())) return;
+  const btTransform from = body_->getWorldTransform();
+  btTransform to;
+  btTransformUtil::integrateTransform(from, v, w, h, to);
+  if (carrier != nullptr) {
+    // The carrier stays at its pose during the step and ends it at its target.
+    const btTransform carrierTo = ToBullet(carrier->kinematicTargetCenter_, carrier->kinematicTargetRotation_);
+    to = carrierTo * carrier->body_->getWorldTransform().inverse() * to;
+    btTransformUtil::calculateVelocity(from, to, h, v, w);
+  }
+  kinematicTargetCenter_ = FromBullet(to.getOrigin());
+  kinematicTargetRotation_ = FromBullet(to.getRotation());
+  body_->setLinearVelocity(v);
+  body_->setAngularVelocity(w);
+  movedThisStep_ = true;
 }
 
 void Rigidbody::ApplyAccumulated(float h) {

@@ -1,7 +1,7 @@
 #include "platform/render/GlRenderer.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/render/GlApi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +92,7 @@ GraphicsSettings ChooseGraphics(GraphicsQuality asked) {
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string renderer = name != nullptr ? name : "an unnamed GL driver";
   const GraphicsQuality quality =
-      asked == GraphicsQuality::Auto ? GraphicsSettings::Detect(renderer, !epoxy_is_desktop_gl()) : asked;
+      asked == GraphicsQuality::Auto ? GraphicsSettings::Detect(renderer, gl::kEs) : asked;
   GraphicsSettings chosen = GraphicsSettings::For(quality);
   const char* why = asked != GraphicsQuality::Auto                    ? " as asked"
                     : GraphicsSettings::IsSoftwareRasteriser(renderer) ? ", a software rasteriser"

@@ -1,6 +1,6 @@
 // Debug primitives and screen-space quads.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/render/GlApi.h"
 
 #include <algorithm>
 #include <cmath>

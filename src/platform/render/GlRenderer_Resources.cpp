@@ -1,6 +1,6 @@
 // Meshes and textures on the GPU: uploaded once, again only when they change.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "platform/render/GlApi.h"
 
 #include <algorithm>
 #include <filesystem>

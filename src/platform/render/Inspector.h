@@ -39,7 +39,6 @@ class Inspector {
   // The last frames' stage times (Profiler), which are kept while the overlay is open.
   void DrawStageTimes();
 
-  Window& window_;
   bool visible_ = false;
   ObjectHandle selected_;
   void* selectedObject_ = nullptr;
