@@ -14,6 +14,7 @@
 #include "platform/core/Mathf.h"
 #include "platform/core/ProfileScope.h"
 #include "platform/core/Quaternion.h"
+#include "platform/render/GlDriver.h"
 #include "platform/render/GlShaders.h"
 
 namespace tumble {
@@ -89,8 +90,7 @@ std::string LitFragment(const GraphicsSettings& graphics) {
 
 // What Auto means here: by what the driver says it is.
 GraphicsSettings ChooseGraphics(GraphicsQuality asked) {
-  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const std::string renderer = name != nullptr ? name : "an unnamed GL driver";
+  const std::string renderer = GlDriver::RendererName();
   const GraphicsQuality quality =
       asked == GraphicsQuality::Auto ? GraphicsSettings::Detect(renderer, gl::kEs) : asked;
   GraphicsSettings chosen = GraphicsSettings::For(quality);
@@ -399,8 +399,15 @@ void GlRenderer::FinishView(const Viewport& area) {
   if (!multisampled) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget.framebuffer());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }
   glBlitFramebuffer(area.x, area.y, area.x + area.width, area.y + area.height, area.x, area.y, area.x + area.width,
                     area.y + area.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // A resolve the driver turns down would leave the window black: from the next frame on
+  // the view is drawn straight into it instead.
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    sceneTarget.Refuse("resolving the view failed with GL error " + std::to_string(error));
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -30,11 +30,22 @@ bool SceneTarget::Prepare(int width, int height, int samples) {
   height_ = height;
   samples_ = samples;
 
+  // A multisampled picture resolves only into a framebuffer of the same format (GL ES and
+  // WebGL insist), so its alpha follows the window's.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+#ifdef GL_BACK_LEFT
+  const GLenum windowColor = GL_BACK_LEFT;  // desktop GL names the left buffer of stereo pairs
+#else
+  const GLenum windowColor = GL_BACK;
+#endif
+  GLint windowAlpha = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, windowColor, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
+                                        &windowAlpha);
   glGenFramebuffers(1, &framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glGenRenderbuffers(1, &colorBuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, windowAlpha > 0 ? GL_RGBA8 : GL_RGB8, width, height);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
   glGenRenderbuffers(1, &depthBuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
@@ -44,11 +55,14 @@ bool SceneTarget::Prepare(int width, int height, int samples) {
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+  Refuse("its framebuffer is incomplete (status " + std::to_string(status) + ")");
+  return false;
+}
+
+void SceneTarget::Refuse(const std::string& why) {
   Release();
   refused_ = true;
-  Debug::LogWarning("GlRenderer: the driver refuses a multisampled view (status " + std::to_string(status) +
-                    "); drawing without multisampling");
-  return false;
+  Debug::LogWarning("GlRenderer: no multisampling, as the driver refuses it: " + why);
 }
 
 }  // namespace tumble

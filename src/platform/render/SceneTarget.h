@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace tumble {
 
 // The multisampled framebuffer the 3D view is drawn into and then resolved from into the
@@ -16,6 +18,8 @@ class SceneTarget {
   // goes straight to the window. samples is clamped to what the driver offers.
   bool Prepare(int width, int height, int samples);
   unsigned int framebuffer() const { return framebuffer_; }
+  // Gives multisampling up for good, as when the driver will not resolve the picture.
+  void Refuse(const std::string& why);
 
  private:
   void Release();
