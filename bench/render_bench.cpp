@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       scenes.push_back(arg);
     }
   }
-  if (scenes.empty()) scenes = {"arena", "ragdoll_lab", "render_demo", "ui_demo", "sample"};
+  if (scenes.empty()) scenes = {"arena", "menu", "runner", "ragdoll_lab", "render_demo", "ui_demo", "sample"};
 
   WindowSettings settings;
   settings.title = "render_bench";
