@@ -186,7 +186,8 @@ test('a tap on a video in the list plays it, picture and all', async () => {
 test('a tap on Play in the menu goes to the mode screen', async () => {
   const context = await browser.newContext(phone);
   const watch = 'Canvas/Start:active,Canvas/Modes:active';
-  const page = await open(context, { trace: '/tmp/menu.csv', watch });
+  // A Russian device: no consent gate over the menu, and the remote flag from the page's origin.
+  const page = await open(context, { language: 'ru', 'flag-address': `${origin}/flag`, trace: '/tmp/menu.csv', watch });
   await waitForFrames(page, 1);
   const start = await lastRow(page, '/tmp/menu.csv');
   assert.deepEqual([start['Canvas/Start:active'], start['Canvas/Modes:active']], [1, 0]);
