@@ -20,11 +20,13 @@
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DebugDraw.h"
+#include "platform/render/GlDriver.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFactory.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SceneRenderer.h"
+#include "platform/render/SceneTarget.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -246,6 +248,24 @@ INSTANTIATE_TEST_SUITE_P(Qualities, RenderQualityTest,
                          [](const ::testing::TestParamInfo<GraphicsQuality>& info) {
                            return std::string(NameOf(info.param));
                          });
+
+TEST_F(RenderBackendTest, AutoOnASoftwareRasteriserDrawsLow) {
+  if (!GraphicsSettings::IsSoftwareRasteriser(GlDriver::RendererName())) GTEST_SKIP() << "a hardware GPU";
+  EXPECT_EQ(renderer->graphics().quality, GraphicsQuality::Low);
+}
+
+// Once the driver has refused multisampling, a new size must not bring the target back: the
+// view would resolve into a black window again.
+TEST_F(RenderBackendTest, ARefusedSceneTargetStaysRefused) {
+  SceneTarget target;
+  ASSERT_TRUE(target.Prepare(size.width, size.height, 4));
+  EXPECT_NE(target.framebuffer(), 0u);
+  target.Refuse("a test");
+  EXPECT_EQ(target.framebuffer(), 0u);
+  EXPECT_FALSE(target.Prepare(size.width, size.height, 4));
+  EXPECT_FALSE(target.Prepare(size.width / 2, size.height / 2, 2));
+  EXPECT_EQ(target.framebuffer(), 0u);
+}
 
 TEST_F(RenderBackendTest, WorldRightAndUpAreRightAndUpOnScreenAndFrontFacesShow) {
   DirectionalLight fromCamera;
