@@ -157,17 +157,19 @@ std::shared_ptr<Mesh> Stretched(Mesh&& mesh, const std::string& kind, const Vect
   return shared;
 }
 
+// A box's six faces, each by its outward normal and the way down its texture.
+struct BoxFace {
+  Vector3 normal;
+  Vector3 down;
+};
+constexpr BoxFace kBoxFaces[] = {
+    {{1, 0, 0}, {0, -1, 0}},  {{-1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {0, -1, 0}},
+    {{0, 0, -1}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, -1}},  {{0, -1, 0}, {0, 0, 1}},
+};
+
 Mesh BuildBox(const Vector3& size) {
-  struct Face {
-    Vector3 normal;
-    Vector3 down;
-  };
-  static constexpr Face kFaces[] = {
-      {{1, 0, 0}, {0, -1, 0}},  {{-1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {0, -1, 0}},
-      {{0, 0, -1}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, -1}},  {{0, -1, 0}, {0, 0, 1}},
-  };
   Mesh mesh;
-  for (const Face& face : kFaces) {
+  for (const BoxFace& face : kBoxFaces) {
     const Vector3 across = Vector3::Cross(face.down, face.normal);
     AddGrid(mesh, 1, 1, [&](float row, float col) {
       const Vector3 unit = face.normal * 0.5f + across * (col - 0.5f) + face.down * (row - 0.5f);
@@ -192,17 +194,9 @@ Mesh BuildRoundedBox(const Vector3& size, float r, int segments) {
     for (int k = bend; k >= 0; --k) at.push_back(-at[static_cast<size_t>(k)]);
     return at;
   };
-  struct Face {
-    Vector3 normal;
-    Vector3 down;
-  };
-  static constexpr Face kFaces[] = {
-      {{1, 0, 0}, {0, -1, 0}},  {{-1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {0, -1, 0}},
-      {{0, 0, -1}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, -1}},  {{0, -1, 0}, {0, 0, 1}},
-  };
   const auto axisOf = [](const Vector3& v) { return std::fabs(v.x) > 0.5f ? 0 : (std::fabs(v.y) > 0.5f ? 1 : 2); };
   Mesh mesh;
-  for (const Face& face : kFaces) {
+  for (const BoxFace& face : kBoxFaces) {
     const Vector3 across = Vector3::Cross(face.down, face.normal);
     const int n = axisOf(face.normal), a = axisOf(across), d = axisOf(face.down);
     const std::vector<float> cols = lines(inner[a]);
