@@ -1,13 +1,18 @@
 #include "platform/render/SceneRenderer.h"
 
 #include "platform/core/DebugDraw.h"
+#include "platform/core/ProfileScope.h"
 
 namespace tumble {
 
 SceneRenderer::SceneRenderer(Window& window_, GlRenderer& renderer_) : window(window_), renderer(renderer_) {}
 
 void SceneRenderer::Render(const Scene& scene) {
-  renderList.Gather(scene, window.DrawableSize());
+  ProfileScope timed("3D view");
+  {
+    ProfileScope gather("gather");
+    renderList.Gather(scene, window.DrawableSize());
+  }
   renderer.SetLight(renderList.light());
   for (const DebugDraw::Line& line : DebugDraw::lines()) renderer.DrawLine(line.from, line.to, line.color);
   for (const DebugDraw::Sphere& sphere : DebugDraw::spheres()) {
