@@ -15,6 +15,7 @@ class RecordingUrlOpener;
 class SceneLoader;
 class SceneRunner;
 class TraceWriter;
+class Window;
 
 // One run of the game: set-up from the command line, then the frame loop, headless or
 // in a window. Each frame: device events → input → SceneRunner::Frame (physics steps,
@@ -45,8 +46,25 @@ class Game {
 
  private:
   int RunHeadless();
-  int RunWindowed();
   int RunReplayHeadless();
+
+  // The windowed run (Game_Windowed.cpp). What it draws with lives in a WindowedRun that
+  // the frame loop owns.
+  struct WindowedRun;
+  int RunWindowed();
+  // The window to draw in; null, with the reason printed, when none opens.
+  std::unique_ptr<Window> OpenWindow(bool screenshot) const;
+  // One frame of the windowed run; false once the run is over.
+  bool WindowedFrame(WindowedRun& run);
+  // The window's events to the inspector and the game; false once the window is closed.
+  bool PollWindowEvents(WindowedRun& run);
+  // The game's frame, of the measured length (fixed for a screenshot, recorded for a
+  // replay); false when a replay has no frame left.
+  bool AdvanceWindowedFrame(WindowedRun& run, float measured);
+  void DrawWindowedFrame(WindowedRun& run);
+  // Writes the screenshot once its frame is drawn, or shows the frame; false when the run
+  // is over.
+  bool PresentWindowedFrame(WindowedRun& run, bool running);
   // The next recorded frame's screen size and events, then the frame; false at the end.
   bool StepReplayFrame();
   bool Finished() const;

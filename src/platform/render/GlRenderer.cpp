@@ -26,55 +26,15 @@ constexpr float kGamma = 2.2f;
 // Casters this far towards the light from the shadowed region still cast into it.
 constexpr float kCasterReach = 60.0f;
 constexpr int kSweepInterval = 600;
+// Hemisphere ambient: the sky lights surfaces facing up, the ground those facing down.
+constexpr Color kSkyAmbient{0.4f, 0.45f, 0.54f, 1.0f};
+constexpr Color kGroundAmbient{0.24f, 0.22f, 0.2f, 1.0f};
 
 Vector3 Linear(const Color& c, float scale = 1.0f) {
   return {std::pow(c.r, kGamma) * scale, std::pow(c.g, kGamma) * scale, std::pow(c.b, kGamma) * scale};
 }
 
 void SetVector(int location, const Vector3& v) { glUniform3f(location, v.x, v.y, v.z); }
-
-// General 4×4 inverse by cofactors; projections are not affine, so InverseAffine won't do.
-std::optional<Matrix4x4> Inverse(const Matrix4x4& a) {
-  const float* m = a.m;
-  float inv[16];
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-  if (std::fabs(det) < 1e-20f) return std::nullopt;
-  Matrix4x4 out;
-  for (int i = 0; i < 16; ++i) out.m[i] = inv[i] / det;
-  return out;
-}
 
 Vector3 Unproject(const Matrix4x4& inverseProjection, float x, float y, float z) {
   const float* m = inverseProjection.m;
@@ -111,6 +71,14 @@ GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
       shadowProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment),
       lineProgram("line", shaders::kLineVertex, shaders::kColorFragment),
       quadProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment) {
+  LocateUniforms();
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  whiteTexture = MakeTexture(1, 1, white, false);
+  MakeShadowMap();
+  MakeStreamBuffers();
+}
+
+void GlRenderer::LocateUniforms() {
   const auto at = [this](const char* name) { return litProgram.Location(name); };
   lit = {at("uViewProjection"),      at("uToLight"),         at("uLightColor"),        at("uSkyAmbient"),
          at("uGroundAmbient"),       at("uCameraPosition"),  at("uLightViewProjection"), at("uShadowTexel"),
@@ -125,11 +93,9 @@ GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
   glUniform1i(quadProgram.Location("uTexture"), 0);
   quadScreenSize = quadProgram.Location("uScreenSize");
   glUseProgram(0);
+}
 
-  const std::uint8_t white[4] = {255, 255, 255, 255};
-  whiteTexture = MakeTexture(1, 1, white, false);
-  MakeShadowMap();
-
+void GlRenderer::MakeStreamBuffers() {
   glGenVertexArrays(1, &lineVao);
   glGenBuffers(1, &lineBuffer.vbo);
   glBindVertexArray(lineVao);
@@ -191,11 +157,6 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &instanceBuffer.vbo);
 }
 
-void GlRenderer::SetAmbient(const Color& sky, const Color& ground) {
-  skyAmbient = sky;
-  groundAmbient = ground;
-}
-
 GlRenderer::ShadowFit GlRenderer::FitShadow(const RenderView& view) const {
   const Matrix4x4 cameraToWorld = view.view.InverseAffine();
   Vector3 centre = view.shadowCentre;
@@ -203,7 +164,7 @@ GlRenderer::ShadowFit GlRenderer::FitShadow(const RenderView& view) const {
   if (radius <= 0.0f) {
     // A sphere around the visible slice, computed in camera space so that turning the
     // camera leaves its radius, and so the texel size, unchanged.
-    const std::optional<Matrix4x4> inverseProjection = Inverse(view.projection);
+    const std::optional<Matrix4x4> inverseProjection = view.projection.Inverse();
     Vector3 corners[8];
     if (inverseProjection) {
       for (int i = 0; i < 4; ++i) {
@@ -245,36 +206,23 @@ GlRenderer::ShadowFit GlRenderer::FitShadow(const RenderView& view) const {
 }
 
 void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items) {
-  drawCalls = 0;
-  triangles = 0;
-  uploadedBytes = 0;
-  if (++framesSinceSweep >= kSweepInterval) {
-    framesSinceSweep = 0;
-    ReleaseUnusedMeshes();
-  }
-
+  BeginCounts();
   const ScreenSize drawable = window.DrawableSize();
-  Rect2D rect = view.viewport;
-  if (rect.IsEmpty()) rect = {0.0f, 0.0f, static_cast<float>(drawable.width), static_cast<float>(drawable.height)};
-  const Viewport area{static_cast<int>(rect.x), static_cast<int>(static_cast<float>(drawable.height) - rect.y - rect.height),
-                      static_cast<int>(rect.width), static_cast<int>(rect.height)};
-
+  const Rect2D rect = view.viewport.IsEmpty() ? Rect2D{0.0f, 0.0f, static_cast<float>(drawable.width),
+                                                       static_cast<float>(drawable.height)}
+                                              : view.viewport;
   const bool shadows = light.castsShadows && light.shadowStrength > 0.0f;
   const ShadowFit shadow = shadows ? FitShadow(view) : ShadowFit{};
   {
     ProfileScope timed("batches");
-    std::optional<RenderBatches::ShadowVolume> volume;
-    if (shadows) volume = RenderBatches::ShadowVolume{shadow.lightViewProjection, shadow.worldTexel};
-    batches.Build(view, rect.height, items, volume);
-    const std::vector<RenderBatches::Instance>& instances = batches.instances();
-    Send(instanceBuffer, instances.data(), instances.size() * sizeof(RenderBatches::Instance));
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    SendBatches(view, rect.height, items, shadows ? &shadow : nullptr);
   }
   if (shadows) {
     ProfileScope timed("shadow map");
     RenderShadowMap(shadow.lightViewProjection);
   }
   multisampled = graphics_.msaaSamples > 0 && sceneTarget.Prepare(drawable.width, drawable.height, graphics_.msaaSamples);
+  const Viewport area = ViewportOf(rect, drawable.height);
   BeginView(view, area);
   {
     ProfileScope timed("lit");
@@ -285,6 +233,31 @@ void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items)
   glBindVertexArray(0);
   glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::BeginCounts() {
+  drawCalls = 0;
+  triangles = 0;
+  uploadedBytes = 0;
+  if (++framesSinceSweep >= kSweepInterval) {
+    framesSinceSweep = 0;
+    ReleaseUnusedMeshes();
+  }
+}
+
+GlRenderer::Viewport GlRenderer::ViewportOf(const Rect2D& rect, int drawableHeight) {
+  return {static_cast<int>(rect.x), static_cast<int>(static_cast<float>(drawableHeight) - rect.y - rect.height),
+          static_cast<int>(rect.width), static_cast<int>(rect.height)};
+}
+
+void GlRenderer::SendBatches(const RenderView& view, float viewHeight, std::span<const DrawItem> items,
+                             const ShadowFit* shadow) {
+  std::optional<RenderBatches::ShadowVolume> volume;
+  if (shadow != nullptr) volume = RenderBatches::ShadowVolume{shadow->lightViewProjection, shadow->worldTexel};
+  batches.Build(view, viewHeight, items, volume);
+  const std::vector<RenderBatches::Instance>& instances = batches.instances();
+  Send(instanceBuffer, instances.data(), instances.size() * sizeof(RenderBatches::Instance));
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GlRenderer::RenderShadowMap(const Matrix4x4& lightViewProjection) {
@@ -335,8 +308,8 @@ void GlRenderer::DrawLit(const RenderView& view, const ShadowFit& shadow, bool s
   glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, viewProjection.m);
   SetVector(lit.toLight, toLight);
   SetVector(lit.lightColor, Linear(light.color, light.intensity));
-  SetVector(lit.skyAmbient, Linear(skyAmbient));
-  SetVector(lit.groundAmbient, Linear(groundAmbient));
+  SetVector(lit.skyAmbient, Linear(kSkyAmbient));
+  SetVector(lit.groundAmbient, Linear(kGroundAmbient));
   SetVector(lit.cameraPosition, {cameraToWorld.m[12], cameraToWorld.m[13], cameraToWorld.m[14]});
   glUniformMatrix4fv(lit.lightViewProjection, 1, GL_FALSE, shadow.lightViewProjection.m);
   glUniform1f(lit.shadowTexel, 1.0f / static_cast<float>(graphics_.shadowMapSize));

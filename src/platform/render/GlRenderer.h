@@ -40,9 +40,6 @@ class GlRenderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   void SetLight(const DirectionalLight& value) { light = value; }
-  const DirectionalLight& Light() const { return light; }
-  // Hemisphere ambient: sky lights surfaces facing up, ground those facing down.
-  void SetAmbient(const Color& sky, const Color& ground);
 
   // Debug primitives for the next Render only. They are depth-tested against the scene
   // so they read as part of the world; they do not cast shadows.
@@ -122,11 +119,23 @@ class GlRenderer {
 
   // Attribute index reads size floats at offset bytes into the bound array buffer.
   static void VertexLayout(unsigned int index, int size, int stride, std::size_t offset);
+  // The programs' uniform locations, and their texture units set once.
+  void LocateUniforms();
+  // The line and quad vertex arrays and the three per-frame buffers behind them.
+  void MakeStreamBuffers();
   void MakeShadowMap();
   const GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void DeleteGpuMesh(GpuMesh& gpu);
   unsigned int MaterialTexture(const Material& material);
   ShadowFit FitShadow(const RenderView& view) const;
+  // Zeroes the counts of the last frame; every kSweepInterval frames lets go of the meshes
+  // nobody holds.
+  void BeginCounts();
+  // The view's rectangle (top-left origin) as GL's viewport in a drawable this high.
+  static Viewport ViewportOf(const Rect2D& rect, int drawableHeight);
+  // Sorts and culls the items into batches (against the shadow volume too, when there is
+  // a shadow) and sends their instances.
+  void SendBatches(const RenderView& view, float viewHeight, std::span<const DrawItem> items, const ShadowFit* shadow);
   // Leaves the buffer bound as GL_ARRAY_BUFFER.
   void Send(StreamBuffer& buffer, const void* data, std::size_t bytes);
   void RenderShadowMap(const Matrix4x4& lightViewProjection);
@@ -143,8 +152,6 @@ class GlRenderer {
   GlRendererSettings settings;
   GraphicsSettings graphics_;
   DirectionalLight light;
-  Color skyAmbient{0.4f, 0.45f, 0.54f, 1.0f};
-  Color groundAmbient{0.24f, 0.22f, 0.2f, 1.0f};
 
   ShaderProgram litProgram;
   ShaderProgram shadowProgram;
