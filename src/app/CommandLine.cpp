@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/system/WebAddress.h"
 
 namespace tumble {
 
@@ -98,6 +101,20 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.language = value();
     } else if (a == "--assets") {
       c.assetRoot = value();
+    } else if (a == "--window") {
+      const std::string& size = value();
+      const size_t x = size.find('x');
+      if (x == std::string::npos) throw std::invalid_argument("--window expects WIDTHxHEIGHT, got '" + size + "'");
+      c.windowWidth = ParseInt(a, size.substr(0, x));
+      c.windowHeight = ParseInt(a, size.substr(x + 1));
+      if (c.windowWidth < 64 || c.windowHeight < 64 || c.windowWidth > 8192 || c.windowHeight > 8192) {
+        throw std::invalid_argument("--window expects a width and a height from 64 to 8192 pixels");
+      }
+    } else if (a == "--flag-address") {
+      c.flagAddress = value();
+      if (const std::optional<std::string> why = WebAddress::WhyRefused(c.flagAddress)) {
+        throw std::invalid_argument("--flag-address expects an http:// or https:// address (" + *why + ")");
+      }
     } else if (a == "--seed") {
       c.seed = static_cast<unsigned>(ParseInt(a, value()));
     } else {
@@ -135,6 +152,9 @@ std::string CommandLine::Usage() {
          "  --frames N               frames to render before the screenshot (default 1)\n"
          "  --data-dir DIR           where settings are stored\n"
          "  --language CODE          override the device language (ru, en, ...)\n"
+         "  --window WxH             window size in pixels (default 1280x720), e.g. 1560x720 for a tall phone\n"
+         "  --flag-address URL       where the ad flag is asked for (default: the scene's own,\n"
+         "                           http://127.0.0.1:8765/brawlo/brawlo1forvonta; see scripts/flag-server)\n"
          "  --touch                  show the on-screen touch controls\n"
          "  --debug-draw             start with debug drawing on\n"
          "  --inspector              start with the inspector open (F1 toggles it)\n"

@@ -23,9 +23,13 @@ struct CommandLine {
   std::string dataDir;
   std::string language;
   std::string assetRoot;
+  std::string flagAddress;  // empty: the scene's own flagRequestAddress
   bool touch = false;
   bool debugDraw = false;
   bool inspector = false;
+  // The window's size in screen pixels (--window WxH), the screen the UI lays out on.
+  int windowWidth = 1280;
+  int windowHeight = 720;
   unsigned seed = 12345;
   bool help = false;
 

@@ -9,6 +9,7 @@
 
 #include "app/Registration.h"
 #include "app/TraceWriter.h"
+#include "platform/ads/HouseAdSettings.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneRunner.h"
@@ -36,9 +37,11 @@ namespace tumble {
 
 namespace {
 
-// Until the menu exists, the richest scene there is.
-constexpr const char* kDefaultScene = "arena";
+// The front door: every mode of the game is reached from the menu.
+constexpr const char* kDefaultScene = "menu";
 constexpr float kDefaultHeadlessSeconds = 10.0f;
+// Nobody presses an advert's close control in a headless run.
+constexpr float kHeadlessAdCloseSeconds = 2.0f;
 
 }  // namespace
 
@@ -80,12 +83,18 @@ bool Game::Setup() {
   if (options_.headless) {
     urlRecorder_ = std::make_unique<RecordingUrlOpener>();
     Application::SetUrlOpener(urlRecorder_.get());
+    // Adverts load at once and close by themselves, in game time, so a run repeats.
+    HouseAdSettings::Current().loadDelaySeconds = 0.0;
+    HouseAdSettings::Current().autoCloseAfterSeconds = kHeadlessAdCloseSeconds;
   }
   const auto dataDir = DataFolder::Resolve(options_.dataDir.empty() ? std::nullopt
                                                                     : std::optional<std::filesystem::path>(options_.dataDir));
   // Without a data folder the settings live in memory for this run; PlayerPrefs says so.
   if (dataDir) PlayerPrefs::Open(*dataDir);
   Cursor::SetTouchFirst(options_.touch);
+  // Headless runs lay the UI out on the same screen a window of that size would show.
+  Canvas::SetScreenSize(options_.windowWidth, options_.windowHeight);
+  Input::SetScreenSize(options_.windowWidth, options_.windowHeight);
   try {
     ProjectSettings::LoadFile((std::filesystem::path(assetRoot_) / "project.json").string());
     Input::LoadMap((std::filesystem::path(assetRoot_) / "input.json").string());
@@ -93,6 +102,7 @@ bool Game::Setup() {
       script_ = std::make_unique<InputScript>(InputScript::LoadFile(options_.inputFile, Input::System().map()));
     }
     loader_ = std::make_unique<SceneLoader>(assetRoot_);
+    if (!options_.flagAddress.empty()) loader_->OverrideField("VontaAds", "flagRequestAddress", options_.flagAddress);
     const std::string sceneName = options_.scene.empty() ? kDefaultScene : options_.scene;
     runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName), sceneName);
     if (!options_.recordFile.empty()) {
@@ -109,6 +119,7 @@ bool Game::Setup() {
     if (!options_.traceFile.empty()) {
       trace_ = std::make_unique<TraceWriter>(options_.traceFile, options_.watches, runner_->scene());
       runner_->afterFixedStep = [this] { trace_->WriteRow(Time::fixedTime, Time::fixedStepCount); };
+      runner_->afterSceneSwitch = [this](Scene& scene) { trace_->Rebind(scene); };
     }
   } catch (const std::exception& e) {
     std::cerr << "tumble: " << e.what() << '\n';
@@ -180,7 +191,15 @@ int Game::StepFrame(float deltaTime) {
   if (script_) script_->Apply(Time::unscaledTime + deltaTime);
   Input::Update(deltaTime);
   // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
-  HttpClient::Instance().Poll();
+  // A headless run, whose frames take far less than their game time, waits for the ones in
+  // flight instead: an answer then comes a frame after its request at every run, not after
+  // however many frames the network happened to take.
+  if (options_.headless) {
+    HttpClient& http = HttpClient::Instance();
+    http.PollUntilIdle(http.timeoutSeconds() + 1.0);
+  } else {
+    HttpClient::Instance().Poll();
+  }
   runner_->scene().System<UISystem>().ProcessPointers();
   const int steps = runner_->Frame(deltaTime);
   if (DebugDraw::enabled) runner_->scene().RunDrawGizmos();

@@ -28,6 +28,8 @@ int Game::RunWindowed() {
   const bool screenshot = !options_.screenshotFile.empty();
   WindowSettings settings;
   settings.title = "Tumble";
+  settings.width = options_.windowWidth;
+  settings.height = options_.windowHeight;
   // A screenshot shows what was drawn, not what the display allowed: no vsync wait.
   settings.vsync = !screenshot;
   std::unique_ptr<Window> window;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/reflect/TypeInfo.h"
@@ -50,63 +51,80 @@ const Component* FindByTypeName(const GameObject& o, const std::string& typeName
 
 }  // namespace
 
-TraceWriter::TraceWriter(const std::string& file, const std::vector<std::string>& watches, Scene& scene) {
+TraceWriter::Column TraceWriter::Resolve(const std::string& w, Scene& scene) {
+  const size_t colon = w.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == w.size()) {
+    throw std::runtime_error("--watch '" + w + "': expected PATH:position.x, PATH:active or PATH:Type.field");
+  }
+  const std::string path = w.substr(0, colon);
+  const std::string what = w.substr(colon + 1);
+  GameObject* object = scene.Find(path);
+  if (object == nullptr) throw std::runtime_error("--watch '" + w + "': no object at path '" + path + "'");
+  const ObjectHandle handle = object->handle();
+  auto alive = [handle] { return Object::IsAlive(handle); };
+
+  const size_t dot = what.find('.');
+  const std::string head = what.substr(0, dot);
+  const std::string tail = dot == std::string::npos ? "" : what.substr(dot + 1);
+  if (what == "active") {
+    return [object, alive] { return alive() ? std::string(object->activeInHierarchy() ? "1" : "0") : ""; };
+  }
+  if (head == "position" && AxisIndex(tail, false) >= 0) {
+    const int i = AxisIndex(tail, false);
+    return [object, alive, i] { return alive() ? Number(object->transform().position()[i]) : ""; };
+  }
+  if (head == "rotation" && AxisIndex(tail, true) >= 0) {
+    const int i = AxisIndex(tail, true);
+    return [object, alive, i] {
+      if (!alive()) return std::string();
+      const Quaternion q = object->transform().rotation();
+      const float v[4] = {q.x, q.y, q.z, q.w};
+      return Number(v[i]);
+    };
+  }
+  if (head == "velocity" && AxisIndex(tail, false) >= 0) {
+    const Component* body = FindByTypeName(*object, "Rigidbody");
+    const FieldInfo* f = body != nullptr ? body->typeInfo()->FindField("velocity") : nullptr;
+    if (f == nullptr) throw std::runtime_error("--watch '" + w + "': '" + path + "' has no Rigidbody");
+    const int i = AxisIndex(tail, false);
+    const ObjectHandle bodyHandle = body->handle();
+    return [body, f, i, bodyHandle] { return Object::IsAlive(bodyHandle) ? Scalar(f->get(*body)[i]) : std::string(); };
+  }
+  if (!tail.empty()) {
+    const Component* c = FindByTypeName(*object, head);
+    if (c == nullptr) throw std::runtime_error("--watch '" + w + "': '" + path + "' has no component " + head);
+    const FieldInfo* f = c->typeInfo()->FindField(tail);
+    if (f == nullptr) throw std::runtime_error("--watch '" + w + "': " + head + " has no field '" + tail + "'");
+    if (Scalar(f->get(*c)).empty()) {
+      throw std::runtime_error("--watch '" + w + "': " + head + "." + tail + " is not a number or a bool");
+    }
+    const ObjectHandle ch = c->handle();
+    return [c, f, ch] { return Object::IsAlive(ch) ? Scalar(f->get(*c)) : std::string(); };
+  }
+  throw std::runtime_error("--watch '" + w + "': expected position.x, rotation.w, velocity.y, active or Type.field");
+}
+
+TraceWriter::TraceWriter(const std::string& file, const std::vector<std::string>& watches, Scene& scene)
+    : watches_(watches) {
   std::string header = "t,step";
   for (const std::string& w : watches) {
-    const size_t colon = w.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == w.size()) {
-      throw std::runtime_error("--watch '" + w + "': expected PATH:position.x, PATH:active or PATH:Type.field");
-    }
-    const std::string path = w.substr(0, colon);
-    const std::string what = w.substr(colon + 1);
-    GameObject* object = scene.Find(path);
-    if (object == nullptr) throw std::runtime_error("--watch '" + w + "': no object at path '" + path + "'");
-    const ObjectHandle handle = object->handle();
-    auto alive = [handle] { return Object::IsAlive(handle); };
-
-    const size_t dot = what.find('.');
-    const std::string head = what.substr(0, dot);
-    const std::string tail = dot == std::string::npos ? "" : what.substr(dot + 1);
-    if (what == "active") {
-      columns_.push_back([object, alive] { return alive() ? std::string(object->activeInHierarchy() ? "1" : "0") : ""; });
-    } else if (head == "position" && AxisIndex(tail, false) >= 0) {
-      const int i = AxisIndex(tail, false);
-      columns_.push_back([object, alive, i] { return alive() ? Number(object->transform().position()[i]) : ""; });
-    } else if (head == "rotation" && AxisIndex(tail, true) >= 0) {
-      const int i = AxisIndex(tail, true);
-      columns_.push_back([object, alive, i] {
-        if (!alive()) return std::string();
-        const Quaternion q = object->transform().rotation();
-        const float v[4] = {q.x, q.y, q.z, q.w};
-        return Number(v[i]);
-      });
-    } else if (head == "velocity" && AxisIndex(tail, false) >= 0) {
-      const Component* body = FindByTypeName(*object, "Rigidbody");
-      const FieldInfo* f = body != nullptr ? body->typeInfo()->FindField("velocity") : nullptr;
-      if (f == nullptr) throw std::runtime_error("--watch '" + w + "': '" + path + "' has no Rigidbody");
-      const int i = AxisIndex(tail, false);
-      const ObjectHandle bodyHandle = body->handle();
-      columns_.push_back([body, f, i, bodyHandle] {
-        return Object::IsAlive(bodyHandle) ? Scalar(f->get(*body)[i]) : std::string();
-      });
-    } else if (!tail.empty()) {
-      const Component* c = FindByTypeName(*object, head);
-      if (c == nullptr) throw std::runtime_error("--watch '" + w + "': '" + path + "' has no component " + head);
-      const FieldInfo* f = c->typeInfo()->FindField(tail);
-      if (f == nullptr) throw std::runtime_error("--watch '" + w + "': " + head + " has no field '" + tail + "'");
-      if (Scalar(f->get(*c)).empty()) {
-        throw std::runtime_error("--watch '" + w + "': " + head + "." + tail + " is not a number or a bool");
-      }
-      const ObjectHandle ch = c->handle();
-      columns_.push_back([c, f, ch] { return Object::IsAlive(ch) ? Scalar(f->get(*c)) : std::string(); });
-    } else {
-      throw std::runtime_error("--watch '" + w + "': expected position.x, rotation.w, velocity.y, active or Type.field");
-    }
+    columns_.push_back(Resolve(w, scene));
     header += "," + w;
   }
   out_.open(file, std::ios::out | std::ios::trunc);
   if (!out_) throw std::runtime_error("--trace: cannot write '" + file + "'");
   out_ << header << '\n';
+}
+
+void TraceWriter::Rebind(Scene& scene) {
+  for (size_t i = 0; i < watches_.size(); ++i) {
+    try {
+      columns_[i] = Resolve(watches_[i], scene);
+    } catch (const std::exception& e) {
+      Debug::LogWarning(std::string(e.what()) + " in scene '" + scene.name() + "'; its column stays empty");
+      columns_[i] = [] { return std::string(); };
+    }
+  }
 }
 
 void TraceWriter::WriteRow(double t, long step) {

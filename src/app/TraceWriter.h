@@ -18,11 +18,19 @@ class TraceWriter {
   // first one that does not resolve, before anything runs.
   TraceWriter(const std::string& file, const std::vector<std::string>& watches, Scene& scene);
 
+  // After a scene switch the watches name objects of the new scene: each resolves again,
+  // and one that does not logs a line and leaves its column empty from here on.
+  void Rebind(Scene& scene);
   void WriteRow(double t, long step);
 
  private:
+  using Column = std::function<std::string()>;
+
+  static Column Resolve(const std::string& watch, Scene& scene);
+
   std::ofstream out_;
-  std::vector<std::function<std::string()>> columns_;
+  std::vector<std::string> watches_;
+  std::vector<Column> columns_;
 };
 
 }  // namespace tumble

@@ -10,7 +10,8 @@ namespace {
 TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   const CommandLine c = CommandLine::Parse({"--headless", "--scene", "arena", "--seconds", "2", "--frame-dt", "0.02",
                                             "--trace", "t.csv", "--watch", "A:position.y,B:active", "--watch", "C:active",
-                                            "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json"});
+                                            "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json",
+                                            "--window", "1560x720", "--flag-address", "http://127.0.0.1:9000/flag"});
   EXPECT_TRUE(c.headless);
   EXPECT_EQ(c.scene, "arena");
   EXPECT_FLOAT_EQ(*c.seconds, 2.0f);
@@ -19,6 +20,10 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   EXPECT_EQ(c.dataDir, "d");
   EXPECT_EQ(c.language, "ru");
   EXPECT_EQ(c.inputFile, "i.json");
+  EXPECT_EQ(c.windowWidth, 1560);
+  EXPECT_EQ(c.windowHeight, 720);
+  EXPECT_EQ(c.flagAddress, "http://127.0.0.1:9000/flag");
+  EXPECT_EQ(CommandLine::Parse({}).flagAddress, "") << "the scene's own address unless given";
 }
 
 TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
@@ -38,6 +43,12 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
       {{"--watch", "A:active"}, "--watch needs --trace"},
       {{"--frames", "3"}, "--frames needs --screenshot"},
       {{"--headless", "--screenshot", "x.png"}, "cannot be combined with --headless"},
+      {{"--window", "1560"}, "--window expects WIDTHxHEIGHT, got '1560'"},
+      {{"--window", "10x720"}, "--window expects a width and a height from 64"},
+      {{"--window", "wide x720"}, "--window expects a whole number"},
+      {{"--flag-address"}, "--flag-address expects a value"},
+      {{"--flag-address", "file:///etc/passwd"}, "--flag-address expects an http:// or https:// address"},
+      {{"--flag-address", "127.0.0.1:8765/flag"}, "--flag-address expects an http:// or https:// address"},
       {{"--record", "r.json", "--replay", "r.json"}, "--record and --replay exclude each other"},
       {{"--record", "r.json", "--input", "i.json"}, "a scripted run (--input) repeats without it"},
       {{"--replay", "r.json", "--seed", "7"}, "from the recording, not --seed"},

@@ -63,6 +63,42 @@ TEST_F(AppHeadlessRunTest, TracesOneRowPerPhysicsStepAndPrintsASummary) {
   EXPECT_EQ(rows.back().rfind("2,100,", 0), 0u) << rows.back();
 }
 
+// A click switches to the sample scene half way: the watches follow the new scene's
+// objects, and one that names nothing there says so and leaves its column empty.
+TEST_F(AppHeadlessRunTest, TraceWatchesResolveAgainInTheSceneARunSwitchesTo) {
+  Write("first.json", R"({"objects": [
+    {"name": "Hopper", "position": [0, 5, 0]},
+    {"name": "Only"},
+    {"name": "Loader", "components": [{"type": "SceneLoadButton", "sceneName": "sample"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Go", "components": [{"type": "RectTransform"}, {"type": "Image"},
+        {"type": "Button", "onClick": {"target": "Loader", "component": "SceneLoadButton", "operation": "Load"}}]}]}]})");
+  Write("clicks.json", R"([{"t": 0.5, "click": "Canvas/Go"}])");
+  const RunResult r = RunTumble("--headless --scene " + Path("first.json") + " --seconds 1 --input " + Path("clicks.json") +
+                                " --data-dir " + Path("data") + " --log " + Path("log.txt") + " --trace " + Path("t.csv") +
+                                " --watch Hopper:position.y,Only:active");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("scene 'sample' ran"), std::string::npos) << r.output;
+  std::ifstream csv(Path("t.csv"));
+  std::string line;
+  std::getline(csv, line);
+  std::vector<std::string> rows;
+  for (; std::getline(csv, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 50u);
+  EXPECT_EQ(rows.front(), "0.02,1,5,1");
+  // The sample's hopper hops between 0.5 and 1 m; Only has no values there.
+  ASSERT_EQ(rows.back().rfind("1,50,", 0), 0u) << rows.back();
+  const std::string hopper = rows.back().substr(5, rows.back().size() - 6);
+  EXPECT_NEAR(std::stod(hopper), 0.75, 0.3) << rows.back();
+  EXPECT_EQ(rows.back().back(), ',') << rows.back();
+  std::ifstream log(Path("log.txt"));
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("--watch 'Only:active': no object at path 'Only' in scene 'sample'; its column stays empty"),
+            std::string::npos)
+      << text.str();
+}
+
 TEST_F(AppHeadlessRunTest, BadScenesAndWatchesFailBeforeRunningWithOneClearLine) {
   Write("syntax.json", "{\n  \"objects\": [\n    { \"name\": \"A\" ,, }\n  ]\n}\n");
   Write("type.json", R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})");
@@ -120,6 +156,19 @@ TEST_F(AppHeadlessRunTest, TheLogFileHoldsTheRunsLogTexts) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("sample: blinker has toggled 2 times"), std::string::npos) << text.str();
+}
+
+TEST_F(AppHeadlessRunTest, TheFlagAddressOptionReachesTheAdsController) {
+  // A loopback port with nothing behind it: the request fails at once, naming the port.
+  const std::string address = "http://127.0.0.1:9/flag";
+  const RunResult r = RunTumble("--headless --scene ads_demo --seconds 0.5 --language ru --data-dir " + Path("data") +
+                                " --log " + Path("log.txt") + " --flag-address " + address);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::ifstream in(Path("log.txt"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("FAILED\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("127.0.0.1 port 9"), std::string::npos) << text.str();
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ class AppReplayTest : public ::testing::Test {
 // slow motion; the recording then replays headless into the same trace.
 TEST_F(AppReplayTest, AReplayedRunTracesTheRecordedRunBitForBit) {
   CommandLine record = Options("recorded.csv");
+  record.scene = "arena";
   record.recordFile = (dir / "run.json").string();
   {
     Game game(record);

@@ -22,7 +22,8 @@
 
 namespace tumble::test {
 
-Scenario::Scenario(const std::string& sceneName, float frameDt) : frameDt_(frameDt) {
+Scenario::Scenario(const std::string& sceneName, float frameDt, const std::vector<FieldOverride>& overrides)
+    : frameDt_(frameDt) {
   Time::Reset();
   Random::InitState(12345u);
   Debug::SetEcho(false);
@@ -36,6 +37,7 @@ Scenario::Scenario(const std::string& sceneName, float frameDt) : frameDt_(frame
   Input::Reset();
   Input::LoadMap(assets + "/input.json");
   loader_ = std::make_unique<SceneLoader>(assets);
+  for (const FieldOverride& o : overrides) loader_->OverrideField(o.type, o.field, o.value);
   runner_ = std::make_unique<SceneRunner>(loader_->Load(sceneName), sceneName);
   runner_->SetLoader([this](const std::string& name) { return loader_->Load(name); });
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,15 @@ namespace tumble::test {
 // and written by name.
 class Scenario {
  public:
-  explicit Scenario(const std::string& sceneName, float frameDt = 1.0f / 60.0f);
+  // A field value that wins over scene data, as the command line's settings do.
+  struct FieldOverride {
+    std::string type;
+    std::string field;
+    nlohmann::json value;
+  };
+
+  explicit Scenario(const std::string& sceneName, float frameDt = 1.0f / 60.0f,
+                    const std::vector<FieldOverride>& overrides = {});
   ~Scenario();
 
   Scene& scene() { return runner_->scene(); }

@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace tumble {
 
@@ -73,13 +74,19 @@ const std::string& Animator::GetCurrentStateName() const {
   return bound_->states[static_cast<size_t>(state_)].name;
 }
 
+Transform& Animator::AnimatedRoot() const {
+  Transform* chosen = model.TryGet();
+  return chosen != nullptr ? *chosen : transform();
+}
+
 bool Animator::EnsureBound() {
-  if (controller != bound_) Rebind();
+  if (controller != bound_ || &AnimatedRoot() != boundModel_) Rebind();
   return bound_ != nullptr;
 }
 
 void Animator::Rebind() {
   bound_ = controller;
+  boundModel_ = &AnimatedRoot();
   bindings_.clear();
   values_.clear();
   blendStart_.clear();
@@ -91,12 +98,23 @@ void Animator::Rebind() {
   for (const AnimationClip& clip : bound_->clips) {
     std::vector<Binding>& list = bindings_.emplace_back();
     for (const AnimationClip::Track& track : clip.tracks) {
-      Transform* target = track.path.empty() ? &transform() : transform().Find(track.path);
+      Transform& root = AnimatedRoot();
+      Transform* target = track.path.empty() ? &root : root.Find(track.path);
       if (target == nullptr) {
         // Warned rather than failed: one controller serves figures with and without some limbs.
         if (reported_.insert("child:" + bound_->name + ":" + track.path).second) {
           Debug::LogWarning("Animator on '" + gameObject().Path() + "': " + bound_->name + " animates '" +
-                            track.path + "', which is not below this object; its tracks are skipped");
+                            track.path + "', which is not below '" + root.gameObject().name +
+                            "'; its tracks are skipped");
+        }
+        continue;
+      }
+      const Rigidbody* body = target->gameObject().GetComponent<Rigidbody>();
+      if (body != nullptr && (&target->gameObject() == &gameObject() || !body->isKinematic)) {
+        if (reported_.insert("body:" + bound_->name + ":" + track.path).second) {
+          Debug::LogWarning("Animator on '" + gameObject().Path() + "': " + bound_->name + " animates '" +
+                            target->gameObject().Path() +
+                            "', which carries a Rigidbody; its tracks are skipped (animate a model below it)");
         }
         continue;
       }
@@ -229,6 +247,7 @@ void Animator::Update() {
 
 void Animator::Reflect(TypeBuilder<Animator>& t) {
   t.Field("controller", &Animator::controller)
+      .Field("model", &Animator::model)
       .Property("currentState", &Animator::GetCurrentStateName)
       .Property("stateTime", &Animator::GetCurrentStateTime)
       .Operation("Rebind", &Animator::Rebind);

@@ -8,6 +8,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/Ref.h"
 #include "platform/reflect/TypeBuilder.h"
 
 namespace tumble {
@@ -16,14 +17,22 @@ class Scene;
 class Transform;
 
 // Runs a controller's state machine on its object and writes the current clip into the
-// local transforms of the object and its named descendants, once per frame after Update
-// (AnimationSystem). Game code drives it through parameters:
+// local transforms of its model (the object itself unless `model` names another) and the
+// model's named descendants, once per frame after Update (AnimationSystem). Game code
+// drives it through parameters:
 //   anim->SetBool("run", true);  anim->SetTrigger("jump");
+// A character's animator sits next to its rigid body, where game code finds both, and
+// animates the model under it: a clip never writes the animator's own object when it
+// carries a Rigidbody, nor a simulated body anywhere, since every such write would put
+// the body there as a teleport. Those tracks are skipped with one warning. A kinematic
+// body below the animator (a swinging obstacle) is animated: its pose is the clip's.
 // A disabled animator (SetEnabled(false), or in scene data) is frozen: its clock, its
 // transitions and its writes stop, while parameters can still be set for later.
 class Animator : public Component {
  public:
   std::shared_ptr<AnimatorController> controller;
+  // What the clips animate, track path "" being this object; unset: the animator's own object.
+  Ref<Transform> model;
 
   // An unknown name, or a name of the other parameter type, logs one error per name.
   void SetBool(const std::string& name, bool value);
@@ -70,7 +79,11 @@ class Animator : public Component {
   void Enter(int state, float blendDuration);
   void Apply();
 
+  // The transform the clips' paths start from.
+  Transform& AnimatedRoot() const;
+
   std::shared_ptr<AnimatorController> bound_;
+  const Transform* boundModel_ = nullptr;
   // Per clip of the bound controller, its tracks' targets that exist.
   std::vector<std::vector<Binding>> bindings_;
   // Per parameter: a bool's value, or whether a trigger is set.

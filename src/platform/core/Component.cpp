@@ -51,6 +51,7 @@ void Component::StartTask(Task task) {
 }
 
 void Component::StopAllTasks() { scene().tasks().StopAll(*this); }
+bool Component::HasRunningTasks() const { return scene().tasks().CountFor(*this) > 0; }
 
 void Component::Destroy(GameObject* object) {
   if (object != nullptr) object->scene().Destroy(*object);

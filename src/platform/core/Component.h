@@ -67,6 +67,7 @@ class Component : public Object {
   // Coroutine tasks owned by this component; dropped when its object goes inactive.
   void StartTask(Task task);
   void StopAllTasks();
+  bool HasRunningTasks() const;
 
   static void Destroy(GameObject* object);
   static void Destroy(Component* component);

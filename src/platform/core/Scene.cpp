@@ -11,13 +11,25 @@
 
 namespace tumble {
 
+namespace {
+
+std::uint64_t NextSceneSerial() {
+  static std::uint64_t next = 0;
+  return ++next;
+}
+
+}  // namespace
+
 Scene::Scene(std::string name)
-    : name_(std::move(name)), invokes_(std::make_unique<InvokeScheduler>()), tasks_(std::make_unique<TaskScheduler>()) {}
+    : name_(std::move(name)),
+      serial_(NextSceneSerial()),
+      invokes_(std::make_unique<InvokeScheduler>()), tasks_(std::make_unique<TaskScheduler>()) {}
 
 Scene::~Scene() {
-  // Tasks and calls first: their frames may point at components.
-  tasks_.reset();
-  invokes_.reset();
+  // Tasks and calls first: their frames may point at components. Empty schedulers stay
+  // for the OnDisable handlers below, which may stop their tasks or cancel their calls.
+  tasks_ = std::make_unique<TaskScheduler>();
+  invokes_ = std::make_unique<InvokeScheduler>();
   // Components may talk to systems while they go (bodies leave the physics world).
   for (auto& o : objects_) {
     for (auto& c : o->components_) {
@@ -279,6 +291,7 @@ void Scene::OnParentChanged(GameObject& object) {
   auto it = std::find(roots_.begin(), roots_.end(), &object);
   if (parent == nullptr && it == roots_.end()) roots_.push_back(&object);
   if (parent != nullptr && it != roots_.end()) roots_.erase(it);
+  for (SceneSystem* system : systemOrder_) system->OnParentChanged(object);
   RefreshActive(object);
 }
 

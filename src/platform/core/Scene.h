@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   const std::string& name() const { return name_; }
+  // Goes up with every scene made: while a scene loads, the one it replaces still runs,
+  // and the higher number tells which is the newer.
+  std::uint64_t serial() const { return serial_; }
   // The assets folder the scene was loaded from, where its relative addresses point (a
   // video player's file); empty for a scene built in code until it is set.
   const std::string& assetRoot() const { return assetRoot_; }
@@ -111,6 +115,7 @@ class Scene {
   void CollectLive(std::vector<Component*>& out) const;
 
   std::string name_;
+  std::uint64_t serial_;
   std::string assetRoot_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;

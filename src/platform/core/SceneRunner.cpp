@@ -7,6 +7,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Time.h"
 #include "platform/tasks/InvokeScheduler.h"
+#include "platform/tasks/MainThreadQueue.h"
 #include "platform/tasks/TaskScheduler.h"
 
 namespace tumble {
@@ -46,6 +47,7 @@ int SceneRunner::Frame(float unscaledDeltaTime) {
   Time::deltaTime = deltaTime;
   scene_->RunUpdate();
   scene_->invokes().Run();
+  MainThreadQueue::RunPosted();
   scene_->tasks().RunFrame();
   scene_->RunLateFrame(deltaTime);
 
@@ -84,6 +86,7 @@ void SceneRunner::SwitchScene() {
   scene_->TransferKeptObjects(*next);
   scene_ = std::move(next);
   source_ = target;
+  if (afterSceneSwitch) afterSceneSwitch(*scene_);
 }
 
 }  // namespace tumble

@@ -10,8 +10,8 @@ namespace tumble {
 
 // Advances the current scene through the frame order: physics steps owed by the
 // accumulator (FixedUpdate → step tasks → simulate → contacts), then Update → due calls →
-// frame tasks → animation, then deferred destroys and any scene switch. Input comes
-// before a frame and rendering after it; the caller does both.
+// work posted from other threads → frame tasks → animation, then deferred destroys and
+// any scene switch. Input comes before a frame and rendering after it; the caller does both.
 class SceneRunner {
  public:
   // Makes a scene by name or path; throws std::runtime_error with a clear message.
@@ -36,6 +36,8 @@ class SceneRunner {
 
   // Called after every physics step, once its contacts are dispatched (the trace writer).
   std::function<void()> afterFixedStep;
+  // Called once another scene has replaced the current one, with the new scene.
+  std::function<void(Scene&)> afterSceneSwitch;
 
  private:
   void SwitchScene();

@@ -2,6 +2,8 @@
 
 namespace tumble {
 
+class GameObject;
+
 // A facility that lives beside a scene's objects (physics world, animation, UI) and takes
 // its turn at fixed points of the frame. Systems are made on first use by the scene.
 class SceneSystem {
@@ -13,6 +15,8 @@ class SceneSystem {
   virtual void AfterSimulate() {}
   // After Update, due calls and tasks: animation controllers.
   virtual void LateFrame(float deltaTime) { (void)deltaTime; }
+  // An object was given another parent (Transform::SetParent).
+  virtual void OnParentChanged(GameObject& object) { (void)object; }
 };
 
 }  // namespace tumble

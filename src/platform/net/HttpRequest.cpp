@@ -95,6 +95,7 @@ void HttpRequest::Finish(int result) {
   easy_ = nullptr;
 
   if (code == CURLE_OK) {
+    answered_ = true;
     if (status >= 200 && status < 300) {
       succeeded_ = true;
       done_ = true;

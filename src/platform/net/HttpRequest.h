@@ -13,6 +13,8 @@ namespace tumble {
 // Only http:// and https:// addresses are ever requested; anything else ends at once as a
 // failure, so game code can treat every outcome the same way:
 //   auto req = HttpRequest::Get(url); co_await Done(*req); if (req->succeeded()) ...
+// Code that reads whatever the server said, error pages included, asks transportError()
+// instead of succeeded().
 class HttpRequest : public Transfer {
  public:
   // Never blocks: the transfer moves forward only when HttpClient::Poll runs.
@@ -25,6 +27,10 @@ class HttpRequest : public Transfer {
   bool IsDone() const override { return done_; }
   // A 2xx answer whose body arrived whole and within the size bound.
   bool succeeded() const { return succeeded_; }
+  // Ended without a whole HTTP answer: a refused address, a failed name lookup or
+  // connection, the client's own timeout, a body aborted, cut short or over the size bound.
+  // An answer of any status, a 404 page included, is not a transport error.
+  bool transportError() const { return done_ && !answered_; }
   // 0 when no answer came (refused address, unreachable host, timeout).
   long statusCode() const { return statusCode_; }
   // Kept for 2xx and for other statuses (servers explain errors there); emptied when the
@@ -48,6 +54,7 @@ class HttpRequest : public Transfer {
   bool tooLarge_ = false;
   bool done_ = false;
   bool succeeded_ = false;
+  bool answered_ = false;
   long statusCode_ = 0;
   std::string body_;
   std::string error_;

@@ -137,6 +137,48 @@ void Collider::SyncPose() {
   world_->bulletWorld().updateSingleAabb(object_.get());
 }
 
+void Collider::PoseOnBody(Vector3& position, Quaternion& rotation) const {
+  const Transform& bodyObject = body_->transform();
+  WorldPose(position, rotation);
+  const Quaternion toBody = Quaternion::Inverse(bodyObject.rotation());
+  position = toBody * (position - bodyObject.position());
+  rotation = toBody * rotation;
+}
+
+unsigned Collider::ChainVersion() const {
+  unsigned sum = 0;
+  for (const Transform* t = &transform(); t != nullptr && t != &body_->transform(); t = t->parent()) sum += t->version();
+  return sum;
+}
+
+void Collider::NotePlacementOnBody(const Rigidbody& body) {
+  belowBody_ = &body.transform() != &transform();
+  movedReported_ = false;
+  if (!belowBody_) return;
+  placedChainVersion_ = ChainVersion();
+  PoseOnBody(placedPosition_, placedRotation_);
+}
+
+void Collider::CheckPlacementOnBody() {
+  // Transforms count their writes: only a write between the collider and its body can move it.
+  const unsigned version = ChainVersion();
+  if (version == placedChainVersion_ || movedReported_) return;
+  placedChainVersion_ = version;
+  Vector3 p;
+  Quaternion r;
+  PoseOnBody(p, r);
+  constexpr float kTolerance = 1e-4f;
+  if ((p - placedPosition_).sqrMagnitude() <= kTolerance * kTolerance &&
+      std::fabs(Quaternion::Dot(r, placedRotation_)) >= 1.0f - 1e-6f) {
+    return;
+  }
+  movedReported_ = true;
+  Debug::LogError(TypeName() + " on '" + gameObject().Path() + "' moved against its body on '" +
+                  body_->gameObject().Path() +
+                  "', whose shape keeps it where it was: a collider that moves on its own needs a Rigidbody of its "
+                  "own (kinematic for a moving obstacle)");
+}
+
 void Collider::OnDrawGizmos() {
   if (!DebugDraw::enabled) return;
   DrawShape(isTrigger ? Color(1.0f, 0.8f, 0.2f) : Color(0.3f, 1.0f, 0.4f));

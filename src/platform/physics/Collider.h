@@ -25,6 +25,13 @@ class Rigidbody;
 // it is static and follows its transform when something moves it. A trigger reports
 // overlaps (OnTriggerEnter/Exit) and never pushes.
 //
+// A collider on an object below its body is part of that body's shape, fixed where it was
+// when the body was built. Moving it against the body afterwards (game code or an animation
+// writing its transform, or one between it and the body) is an error, logged once: it would
+// be drawn in one place and collide in another. A part that moves on its own needs a
+// Rigidbody of its own, kinematic for a moving obstacle. Re-parenting a collider under
+// another body moves it to that body's shape.
+//
 // Shapes are sized by the object's scale when they are built; fields edited at run time
 // rebuild the shape at the next step.
 class Collider : public Component {
@@ -87,6 +94,12 @@ class Collider : public Component {
   void Release();
   // Moves a static collider's or a trigger's collision object to where it now is.
   void SyncPose();
+  // Where it sits on its body's object as the body is built, and the check, for a collider
+  // on an object below the body, that it stays there.
+  void NotePlacementOnBody(const Rigidbody& body);
+  void CheckPlacementOnBody();
+  unsigned ChainVersion() const;
+  void PoseOnBody(Vector3& position, Quaternion& rotation) const;
 
   // What the shape was built from, compared with the fields at every step: kept next to
   // the public fields, so the check touches as few cache lines as it can.
@@ -109,6 +122,13 @@ class Collider : public Component {
   Quaternion bodyRotation_;
   Vector3 syncedPosition_;
   Quaternion syncedRotation_;
+  // For a collider below its body: the transforms between them, as last looked at, and its
+  // pose in the body object's frame when the body was built.
+  bool belowBody_ = false;
+  bool movedReported_ = false;
+  unsigned placedChainVersion_ = 0;
+  Vector3 placedPosition_;
+  Quaternion placedRotation_;
 };
 
 }  // namespace tumble

@@ -235,6 +235,11 @@ void PhysicsWorld::QueueBuild(Joint& joint) {
   pendingJoints_.push_back(&joint);
 }
 
+void PhysicsWorld::OnParentChanged(GameObject& object) {
+  bodiesUnsorted_ = true;
+  for (Collider* c : object.GetComponentsInChildren<Collider>(true)) QueueBuild(*c);
+}
+
 void PhysicsWorld::RequeueCollidersBelow(Rigidbody& body) {
   for (Collider* c : body.gameObject().GetComponentsInChildren<Collider>(true)) QueueBuild(*c);
 }
@@ -321,7 +326,12 @@ void PhysicsWorld::Simulate(float h) {
   for (size_t i = 0; i < colliders_.size(); ++i) {
     PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
     Collider* c = colliders_[i];
-    if (!c->pending_ && c->EditedSinceBuild()) QueueBuild(*c);
+    if (c->pending_) continue;
+    if (c->EditedSinceBuild()) {
+      QueueBuild(*c);
+    } else if (c->belowBody_ && c->body_ != nullptr) {
+      c->CheckPlacementOnBody();
+    }
   }
   BuildPending();
   ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });

@@ -21,6 +21,7 @@ namespace tumble {
 
 class Collider;
 class ContactTracker;
+class GameObject;
 class DriveConstraint;
 class DynamicsWorld;
 class Joint;
@@ -47,6 +48,9 @@ class PhysicsWorld : public SceneSystem {
 
   void Simulate(float fixedDelta) override;
   void AfterSimulate() override;
+  // Bodies below the object may have another body above them now, and colliders below it
+  // another body to belong to.
+  void OnParentChanged(GameObject& object) override;
 
   // The nearest non-trigger collider on a layer in layerMask along the ray, within
   // maxDistance (capped at kMaxRayLength). Rays never hit triggers; a ray that starts

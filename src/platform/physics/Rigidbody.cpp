@@ -98,6 +98,7 @@ void Rigidbody::OnDisable() {
 Vector3 Rigidbody::velocity() const { return body_ ? FromBullet(body_->getLinearVelocity()) : initialVelocity_; }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
+  velocityGiven_ = true;
   if (body_) {
     body_->setLinearVelocity(ToBullet(v));
   } else {
@@ -110,6 +111,7 @@ Vector3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
+  angularVelocityGiven_ = true;
   if (body_) {
     body_->setAngularVelocity(ToBullet(w));
   } else {
@@ -275,6 +277,7 @@ void Rigidbody::Build(PhysicsWorld& world) {
   ApplyTunables(appliedStep_ > 0.0f ? appliedStep_ : Time::fixedDeltaTime, true);
 
   for (Collider* c : colliders_) {
+    c->NotePlacementOnBody(*this);
     if (c->object_ == nullptr) continue;
     Vector3 p;
     Quaternion r;
@@ -437,10 +440,13 @@ void Rigidbody::PrepareStep(float h) {
   // Someone else wrote the transform, or moved an object above it: the body goes there.
   // Untouched since the write-back, under a body that stayed where it was, it is where it was
   // left (most parts of a ragdoll): no need to compose its pose to see that.
+  // A kinematic body below a simulated one is moved by it through the hierarchy only, so
+  // it is checked at every step.
   const Transform& t = *ownTransform_;
   teleported_ = false;
   const bool underUnmovedBody = parentBody_ != nullptr && parentBody_->ownTransform_ == t.parent() &&
-                                !parentBody_->teleported_ && parentBody_->plainChain_;
+                                !parentBody_->teleported_ && parentBody_->plainChain_ &&
+                                (parentBody_->appliedKinematic_ || !appliedKinematic_);
   if (t.version() != writtenVersion_ || !underUnmovedBody) CheckPlacement();
 
   movedThisStep_ = hasMovePosition_ || hasMoveRotation_;
@@ -464,9 +470,9 @@ void Rigidbody::PrepareStep(float h) {
     }
     hasMovePosition_ = hasMoveRotation_ = false;
   } else if (appliedKinematic_) {
-    body_->setLinearVelocity(btVector3(0, 0, 0));
-    body_->setAngularVelocity(btVector3(0, 0, 0));
+    MoveKinematic(h);
   }
+  velocityGiven_ = angularVelocityGiven_ = false;
 
   ApplyAccumulated(h);
   // Caught before the step, a NaN velocity never reaches the bodies this one touches.
@@ -476,6 +482,37 @@ void Rigidbody::PrepareStep(float h) {
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
   }
+}
+
+void Rigidbody::MoveKinematic(float h) {
+  // Parents are prepared first: a carrier that moves has its target already.
+  const Rigidbody* carrier = parentBody_ != nullptr && parentBody_->appliedKinematic_ && parentBody_->movedThisStep_
+                                 ? parentBody_
+                                 : nullptr;
+  if (!velocityGiven_ && !angularVelocityGiven_ && carrier == nullptr) {
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    return;
+  }
+  // What was not given is zero, not what the last move left in the body.
+  btVector3 v = velocityGiven_ ? body_->getLinearVelocity() : btVector3(0, 0, 0);
+  btVector3 w = angularVelocityGiven_ ? body_->getAngularVelocity() : btVector3(0, 0, 0);
+  // A velocity that is no number moves nothing: the check after the forces reports it.
+  if (!std::isfinite(v.x() + v.y() + v.z() + w.x() + w.y() + w.z())) return;
+  const btTransform from = body_->getWorldTransform();
+  btTransform to;
+  btTransformUtil::integrateTransform(from, v, w, h, to);
+  if (carrier != nullptr) {
+    // The carrier stays at its pose during the step and ends it at its target.
+    const btTransform carrierTo = ToBullet(carrier->kinematicTargetCenter_, carrier->kinematicTargetRotation_);
+    to = carrierTo * carrier->body_->getWorldTransform().inverse() * to;
+    btTransformUtil::calculateVelocity(from, to, h, v, w);
+  }
+  kinematicTargetCenter_ = FromBullet(to.getOrigin());
+  kinematicTargetRotation_ = FromBullet(to.getRotation());
+  body_->setLinearVelocity(v);
+  body_->setAngularVelocity(w);
+  movedThisStep_ = true;
 }
 
 void Rigidbody::ApplyAccumulated(float h) {

@@ -26,6 +26,15 @@ class PhysicsWorld;
 // A simulated body: the physics moves its object, and it moves with its colliders (those on
 // its object and on children without a body of their own). Bodies never sleep.
 //
+// A kinematic body is moved, never simulated: by MovePosition/MoveRotation; by a velocity
+// game code gives it in a step (SetVelocity, SetAngularVelocity), which takes it as far as
+// that velocity goes in the step, as a floor streams along; and by a kinematic body above it,
+// which carries it along in the same step when it moves. Moved any of these ways it has the
+// speed of its move during the step, so it pushes what it meets and carries what stands on it.
+// Otherwise it is held at rest where its transform is, and it goes wherever its transform is
+// put (or, below a simulated body, wherever that body takes it). Simulated bodies below a
+// kinematic one move on their own, and follow it only when it is put somewhere.
+//
 // The tunables are plain fields that the physics reads at every step, so writing them is
 // cheap and takes effect at the next step. Forces added between steps act in that step.
 class Rigidbody : public Component {
@@ -47,6 +56,7 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
 
   Vector3 velocity() const;
+  // On a kinematic body, the velocity it moves at in the coming step.
   void SetVelocity(const Vector3& v);
   Vector3 angularVelocity() const;  // rad/s, world axes
   void SetAngularVelocity(const Vector3& w);
@@ -90,6 +100,9 @@ class Rigidbody : public Component {
   void Release();
   // Before a step: tunables, teleports, kinematic moves, forces.
   void PrepareStep(float h);
+  // A kinematic body that nothing sent anywhere this step: moved by the velocity it was
+  // given and carried by the body above, or held.
+  void MoveKinematic(float h);
   // After a step: the new pose to the transform.
   void WriteBack();
   void ApplyTunables(float h, bool force);
@@ -143,6 +156,8 @@ class Rigidbody : public Component {
   bool hasMovePosition_ = false;
   bool hasMoveRotation_ = false;
   bool movedThisStep_ = false;
+  bool velocityGiven_ = false;  // by game code since the last step
+  bool angularVelocityGiven_ = false;
   // What the physics last wrote to the transform, to tell a teleport from its own writes.
   unsigned writtenVersion_ = 0;
   Vector3 writtenPosition_;

@@ -163,6 +163,13 @@ class TypeBuilder {
     if constexpr (reflect_detail::IsRef<V>::value || reflect_detail::IsList<V>::value) {
       const std::string* stable = &names_.emplace_back(name);
       f.stampName = [member, stable](Component& c) { (static_cast<T&>(c).*member).SetFieldName(stable->c_str()); };
+      if constexpr (reflect_detail::IsList<V>::value) {
+        // A list read from scene data has new elements, which take the field's name too.
+        f.set = [member, stable](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+          reflect_detail::ReadInto(static_cast<T&>(c).*member, j, ctx);
+          (static_cast<T&>(c).*member).SetFieldName(stable->c_str());
+        };
+      }
     }
     info_.fields.push_back(std::move(f));
     return *this;

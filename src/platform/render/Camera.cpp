@@ -28,10 +28,14 @@ Camera::~Camera() {
 }
 
 Camera* Camera::main() {
+  // While a scene loads, its components look for their own camera, not the one of the
+  // scene they replace, which still runs until the load has succeeded: the newest wins.
+  Camera* found = nullptr;
   for (Camera* c : Made()) {
-    if (c->isEnabledInHierarchy() && c->gameObject().CompareTag("MainCamera")) return c;
+    if (!c->isEnabledInHierarchy() || !c->gameObject().CompareTag("MainCamera")) continue;
+    if (found == nullptr || c->scene().serial() > found->scene().serial()) found = c;
   }
-  return nullptr;
+  return found;
 }
 
 std::vector<Camera*> Camera::allCameras() {

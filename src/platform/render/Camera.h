@@ -13,8 +13,9 @@ namespace tumble {
 
 // A view into the scene. Looks along its object's +z; the renderer draws from the main
 // camera: the first camera, in the order they were made, that is enabled on an active
-// object tagged "MainCamera". That holds from the moment the camera exists, so a
-// component that wakes before the camera in the scene file still finds it.
+// object tagged "MainCamera", in the newest scene that has one (a scene being loaded,
+// not the one it is about to replace). That holds from the moment the camera exists, so
+// a component that wakes before the camera in the scene file still finds it.
 class Camera : public Component {
  public:
   float fieldOfView = 60.0f;

@@ -241,6 +241,20 @@ struct SceneLoader::Build {
     }
   }
 
+  // The loader's own overrides, after everything the files say.
+  void ApplyLoaderOverrides(const std::string& file) {
+    for (const FieldOverride& o : loader.overrides_) {
+      for (GameObject* object : made) {
+        for (const auto& c : object->components()) {
+          const TypeInfo* type = c->typeInfo();
+          if (type == nullptr || type->name != o.typeName) continue;
+          SetField(*c, *type, o.fieldName, o.value, file,
+                   "the override of " + o.typeName + "." + o.fieldName + " on '" + object->Path() + "'");
+        }
+      }
+    }
+  }
+
   void ResolveReferences(const std::string& file) {
     for (const auto& p : ctx.pending()) {
       GameObject* target = nullptr;
@@ -278,6 +292,10 @@ struct SceneLoader::Build {
 
 SceneLoader::SceneLoader(std::string assetRoot) : assetRoot_(std::move(assetRoot)) {}
 
+void SceneLoader::OverrideField(const std::string& typeName, const std::string& fieldName, nlohmann::json value) {
+  overrides_.push_back({typeName, fieldName, std::move(value)});
+}
+
 std::string SceneLoader::ResolveScenePath(const std::string& nameOrPath) const {
   if (nameOrPath.size() > 5 && nameOrPath.substr(nameOrPath.size() - 5) == ".json") return nameOrPath;
   if (nameOrPath.empty() || nameOrPath.find('/') != std::string::npos || nameOrPath.find("..") != std::string::npos) {
@@ -313,6 +331,7 @@ void SceneLoader::LoadInto(Scene& scene, const nlohmann::json& root, const std::
     if (!root.contains("objects") || !root["objects"].is_array()) build.Fail(fileName, "/objects", "expected an array of objects");
     const auto& objects = root["objects"];
     for (size_t i = 0; i < objects.size(); ++i) build.MakeObject(objects[i], fileName, "/objects/" + std::to_string(i), nullptr, nullptr);
+    build.ApplyLoaderOverrides(fileName);
     build.ResolveReferences(fileName);
   } catch (...) {
     build.Discard();
@@ -328,6 +347,7 @@ GameObject& SceneLoader::Instantiate(Scene& scene, const std::string& prefabName
   GameObject* made = nullptr;
   try {
     made = &build.MakePrefabInstance(nlohmann::json{{"prefab", prefabName}}, "Instantiate", "", parent, nullptr);
+    build.ApplyLoaderOverrides("Instantiate");
     build.ResolveReferences("Instantiate");
   } catch (...) {
     build.Discard();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,12 +37,23 @@ class SceneLoader {
   // Adds a prefab instance to a running scene; wakes its components when it succeeds.
   GameObject& Instantiate(Scene& scene, const std::string& prefabName, Transform* parent = nullptr) const;
 
+  // A value that wins over scene data for this field of every component of this type in
+  // everything loaded from now on (settings from the command line). Checked when a load
+  // meets such a component: an unknown field or one that is state fails that load.
+  void OverrideField(const std::string& typeName, const std::string& fieldName, nlohmann::json value);
+
  private:
   struct Build;
+  struct FieldOverride {
+    std::string typeName;
+    std::string fieldName;
+    nlohmann::json value;
+  };
 
   void LoadInto(Scene& scene, const nlohmann::json& root, const std::string& fileName) const;
 
   std::string assetRoot_;
+  std::vector<FieldOverride> overrides_;
 };
 
 }  // namespace tumble

@@ -7,7 +7,8 @@ namespace tumble {
 
 void Button::SetPressed(bool value) {
   pressed_ = value;
-  if (Graphic* g = GetComponent<Graphic>()) g->tint = value ? pressedTint : Color::White();
+  // The whole control darkens: its own graphic and its face, label or icon below.
+  for (Graphic* g : gameObject().GetComponentsInChildren<Graphic>(true)) g->tint = value ? pressedTint : Color::White();
 }
 
 void Button::OnPointerDown(const PointerEventData&) {

@@ -13,7 +13,8 @@ namespace tumble {
 class Graphic;
 
 // A pressable control: a click (down and up on it) calls onClick, the operations scene
-// data binds by name, in their order. While held, the graphic on its object is tinted by pressedTint.
+// data binds by name, in their order. While held, the graphics on its object and below it
+// (its face, label, icon) are tinted by pressedTint.
 // A button that is not interactable ignores the pointer (and still blocks it).
 class Button : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
  public:

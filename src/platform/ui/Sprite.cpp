@@ -14,6 +14,7 @@ namespace tumble {
 namespace {
 
 constexpr int kShapeSize = 128;
+constexpr const char* kShapeNames = "\"@circle\", \"@ring\", \"@rounded\", \"@roundedFrame\", \"@play\", \"@pause\"";
 
 // Coverage of a band between two radii (in pixels from the centre), a pixel wide at each
 // edge so shapes stay smooth when scaled.
@@ -90,6 +91,38 @@ std::shared_ptr<Sprite> MakeShape(const char* name, RgbaImage image) {
   return s;
 }
 
+// The rounded rectangle: each corner a quarter circle of kCornerRadius pixels, the edges
+// straight between them; a stroke width of 0 fills it, anything else draws its outline.
+constexpr float kCornerRadius = 56.0f;
+constexpr int kCornerBorder = 60;
+
+std::shared_ptr<Sprite> MakeRounded(const char* name, float stroke) {
+  RgbaImage img(kShapeSize, kShapeSize);
+  const float inset = 2.0f;
+  const float lo = inset + kCornerRadius;
+  const float hi = kShapeSize - inset - kCornerRadius;
+  for (int y = 0; y < kShapeSize; ++y) {
+    for (int x = 0; x < kShapeSize; ++x) {
+      // Distance outside the shape's edge (negative inside), by the nearest corner centre.
+      const float px = x + 0.5f;
+      const float py = y + 0.5f;
+      const float dx = std::max({lo - px, 0.0f, px - hi});
+      const float dy = std::max({lo - py, 0.0f, py - hi});
+      const float outside = std::hypot(dx, dy) - kCornerRadius;
+      float coverage = std::clamp(0.5f - outside, 0.0f, 1.0f);
+      if (stroke > 0.0f) coverage *= std::clamp(outside + stroke + 0.5f, 0.0f, 1.0f);
+      std::uint8_t* p = img.Pixel(x, y);
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<std::uint8_t>(std::lround(coverage * 255.0f));
+    }
+  }
+  auto s = std::make_shared<Sprite>();
+  s->image = std::move(img);
+  s->name = name;
+  s->border = kCornerBorder;
+  return s;
+}
+
 }  // namespace
 
 std::shared_ptr<Sprite> Sprite::Circle() {
@@ -113,18 +146,30 @@ std::shared_ptr<Sprite> Sprite::PauseGlyph() {
   return shape;
 }
 
+std::shared_ptr<Sprite> Sprite::Rounded() {
+  static const std::shared_ptr<Sprite> shape = MakeRounded("@rounded", 0.0f);
+  return shape;
+}
+
+std::shared_ptr<Sprite> Sprite::RoundedFrame() {
+  static const std::shared_ptr<Sprite> shape = MakeRounded("@roundedFrame", 10.0f);
+  return shape;
+}
+
 std::shared_ptr<Sprite> Sprite::FromSceneData(const nlohmann::json& data, LoadContext& context) {
   if (!data.is_string()) {
-    throw FieldError("expected a sprite: an image path under assets or \"@circle\" / \"@ring\", got " +
+    throw FieldError("expected a sprite: an image path under assets or a shape (" + std::string(kShapeNames) + "), got " +
                      codec_detail::KindOf(data));
   }
   const std::string text = data.get<std::string>();
   if (text == "@circle") return Circle();
   if (text == "@ring") return Ring();
+  if (text == "@rounded") return Rounded();
+  if (text == "@roundedFrame") return RoundedFrame();
   if (text == "@play") return PlayGlyph();
   if (text == "@pause") return PauseGlyph();
   if (!text.empty() && text[0] == '@') {
-    throw FieldError("expected the shape \"@circle\", \"@ring\", \"@play\" or \"@pause\", got \"" + text + "\"");
+    throw FieldError("expected a shape (" + std::string(kShapeNames) + "), got \"" + text + "\"");
   }
   const std::string path = context.AssetPath(text);
   static std::map<std::string, std::weak_ptr<Sprite>> loaded;

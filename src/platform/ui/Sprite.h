@@ -13,7 +13,8 @@ class LoadContext;
 
 // The picture an Image shows, stretched over its rectangle and tinted by its colour.
 // Scene data names an image file under assets/ ("textures/knob.png", one shared sprite
-// per file) or a shape made in code: "@circle" (a disc), "@ring" (its outline), and the
+// per file) or a shape made in code: "@circle" (a disc), "@ring" (its outline),
+// "@rounded" (a rectangle with round corners), "@roundedFrame" (its outline), and the
 // media glyphs "@play" (a triangle pointing right) and "@pause" (two upright bars). Shapes
 // are white so the image colour decides theirs.
 class Sprite {
@@ -21,9 +22,14 @@ class Sprite {
   RgbaImage image;
   // The scene-data name it came from.
   std::string name;
+  // Pixels along each edge that a sliced Image keeps in shape (nine-slice): the rounded
+  // shapes' corners. 0: the picture only stretches.
+  int border = 0;
 
   static std::shared_ptr<Sprite> Circle();
   static std::shared_ptr<Sprite> Ring();
+  static std::shared_ptr<Sprite> Rounded();
+  static std::shared_ptr<Sprite> RoundedFrame();
   static std::shared_ptr<Sprite> PlayGlyph();
   static std::shared_ptr<Sprite> PauseGlyph();
 

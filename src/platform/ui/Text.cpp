@@ -41,6 +41,15 @@ Rect2D Text::TextRect() {
   return {std::round(x), std::round(y), w, h};
 }
 
+Rect2D Text::ShadowRect() {
+  const Canvas* canvas = gameObject().GetComponentInParent<Canvas>();
+  const float scale = canvas != nullptr ? canvas->scaleFactor() : 1.0f;
+  Rect2D r = TextRect();
+  r.x += std::round(shadowOffset.x * scale);
+  r.y += std::round(shadowOffset.y * scale);
+  return r;
+}
+
 void Text::Reflect(TypeBuilder<Text>& t) {
   ReflectGraphic(t);
   t.Field("text", &Text::text)
@@ -48,6 +57,8 @@ void Text::Reflect(TypeBuilder<Text>& t) {
       .Field("alignment", &Text::alignment)
       .Field("wrap", &Text::wrap)
       .Field("bold", &Text::bold)
+      .Field("shadowColor", &Text::shadowColor)
+      .Field("shadowOffset", &Text::shadowOffset)
       .State("revision", &Text::revision_);
 }
 

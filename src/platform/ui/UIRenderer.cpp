@@ -68,7 +68,7 @@ void UIRenderer::Draw(const Scene& scene) {
     if (auto* image = dynamic_cast<Image*>(graphic)) {
       if (colour.a <= 0.0f) continue;
       const TextureHandle texture = image->sprite ? SpriteTextureFor(image->sprite) : TextureHandle{};
-      renderer_.DrawQuad2D(toDrawable(image->FilledRect()), colour, texture, image->FilledUv());
+      for (const Image::Quad& quad : image->Quads()) renderer_.DrawQuad2D(toDrawable(quad.rect), colour, texture, quad.uv);
     } else if (auto* text = dynamic_cast<Text*>(graphic)) {
       const RgbaImage& pixels = text->Rasterized();
       TextTexture& entry = texts_[KeyOf(text->handle())];
@@ -77,6 +77,11 @@ void UIRenderer::Draw(const Scene& scene) {
       if (entry.revision != text->revision()) {
         renderer_.UpdateTexture(entry.texture, pixels.width, pixels.height, pixels.pixels.data());
         entry.revision = text->revision();
+      }
+      if (text->HasShadow()) {
+        Color shadow = text->shadowColor;
+        shadow.a *= colour.a;
+        renderer_.DrawQuad2D(toDrawable(text->ShadowRect()), shadow, entry.texture);
       }
       renderer_.DrawQuad2D(toDrawable(text->TextRect()), colour, entry.texture);
     } else if (auto* raw = dynamic_cast<RawImage*>(graphic)) {

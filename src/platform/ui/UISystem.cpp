@@ -133,10 +133,12 @@ void UISystem::Move(const PointerEvent& e) {
   if (!s.dragging) {
     if (Vector2::Distance(e.position(), s.pressPosition) < kDragThreshold) return;
     s.dragging = data.dragging = true;
+    // A drag is no tap: an element that both drags and clicks (a steering surface with a
+    // jump tap) must not click at the end of every drag.
+    s.eligibleForClick = false;
     if (GameObject* press = s.press.TryGet(); press != nullptr && press != drag) {
       Send(press, "OnPointerUp", data, &IPointerUpHandler::OnPointerUp);
       s.press = nullptr;
-      s.eligibleForClick = false;
     }
     Send(drag, "OnBeginDrag", data, &IBeginDragHandler::OnBeginDrag);
   }

@@ -24,9 +24,10 @@ class Scene;
 //   move  → once the pointer is kDragThreshold pixels from where it went down, the
 //           nearest drag handler from the pressed graphic up gets OnBeginDrag, then
 //           OnDrag for that move and every later one. A drag taken by another object
-//           than the press ends the press (OnPointerUp, no click);
-//   up    → OnPointerUp to the press's object, OnPointerClick when the pointer is still
-//           over the object that took the click, OnEndDrag to the drag's object.
+//           than the press ends the press (OnPointerUp);
+//   up    → OnPointerUp to the press's object, OnPointerClick when the pointer never
+//           dragged and is still over the object that took the click, OnEndDrag to the
+//           drag's object. A press that became a drag never clicks, on any object.
 // Each pointer is tracked on its own, so fingers work the stick and a button together.
 // A scripted click (Input's clicks()) is a down and an up of its pointer at the centre of
 // the named object's rectangle, routed like the rest: a control under another screen's

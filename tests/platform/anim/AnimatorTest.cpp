@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/reflect/LoadContext.h"
 #include "platform/reflect/TypeRegistry.h"
 #include "platform/sceneio/JsonFile.h"
@@ -141,7 +144,7 @@ TEST_F(AnimatorTest, CharacterRunsJumpsAndLandsBackIntoItsRun) {
   EXPECT_EQ(anim->GetCurrentStateName(), "Idle");
   EXPECT_FALSE(anim->GetBool("run"));
   // "LeftArm" is under Body in this figure and "RightArm" is missing: warned, not fatal.
-  EXPECT_TRUE(Debug::Contains("animates 'LeftArm', which is not below this object"));
+  EXPECT_TRUE(Debug::Contains("animates 'LeftArm', which is not below 'Rig'"));
 }
 
 TEST_F(AnimatorTest, ClipsMoveNamedChildrenAsKeyframed) {
@@ -238,8 +241,8 @@ TEST_F(AnimatorTest, MenuCameraGlidesBetweenItsPoses) {
   GameObject& camera = runner->scene().CreateGameObject("MenuCamera");
   auto* anim = camera.AddComponent<Animator>();
   anim->controller = controller;
-  const Vector3 normal{0, 2, -6};
-  const Vector3 shop{1.6f, 1.2f, -3.2f};
+  const Vector3 normal{0, 2.4f, -6.5f};
+  const Vector3 shop{1.9f, 1.9f, -1.4f};
 
   runner->Frame(kFrame);
   ExpectNear(camera.transform().localPosition(), normal, "the first frame takes the default pose");
@@ -252,12 +255,49 @@ TEST_F(AnimatorTest, MenuCameraGlidesBetweenItsPoses) {
   Run(0.35f);
   EXPECT_FALSE(anim->IsInTransition());
   ExpectNear(camera.transform().localPosition(), shop, "arrived");
-  ExpectRotation(camera.transform().localRotation(), {8, -20, 0}, "arrived");
+  ExpectRotation(camera.transform().localRotation(), {4, 9, 0}, "arrived");
 
   anim->SetTrigger("isNormalState");
   Run(1.0f);
   EXPECT_EQ(anim->GetCurrentStateName(), "Normal");
   ExpectNear(camera.transform().localPosition(), normal, "back");
+}
+
+// A falling character whose animator sits next to its rigid body. With the model set, the
+// clips bob and swing the model while the body falls freely; without it, the clip's
+// tracks for the body's own object would pin it in place every frame, so they are skipped.
+TEST_F(AnimatorTest, AFiguresClipsMoveItsModelAndNeverItsBody) {
+  RegisterPhysicsTypes();
+  for (const bool withModel : {true, false}) {
+    SetUp();
+    RegisterPhysicsTypes();
+    SceneLoader loader(TUMBLE_SOURCE_DIR "/assets");
+    runner = std::make_unique<SceneRunner>(loader.LoadText(std::string(R"({"objects": [{"name": "Guy", "position": [0, 10, 0],
+        "components": [{"type": "Rigidbody"}, {"type": "SphereCollider"},
+                       {"type": "Animator", "controller": "anim/character.json", "model": )") +
+                                                               (withModel ? "\"Guy/Model\"" : "null") + R"(}],
+        "children": [{"name": "Model", "children": [{"name": "LeftLeg"}, {"name": "RightLeg"}]}]}]})",
+                                                           "figure.json"));
+    const std::string what = withModel ? "with a model" : "on the body itself";
+    auto* anim = runner->scene().Find("Guy")->GetComponent<Animator>();
+    anim->SetBool("run", true);
+    float highestBob = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+      runner->Frame(kFrame);
+      highestBob = std::max(highestBob, Part("Guy/Model").localPosition().y);
+    }
+    // One second of free fall from rest: 4.9 m.
+    EXPECT_NEAR(Part("Guy").position().y, 10.0f - 4.9f, 0.3f) << what;
+    EXPECT_NEAR(runner->scene().Find("Guy")->GetComponent<Rigidbody>()->velocity().y, -9.81f, 0.3f) << what;
+    if (withModel) {
+      EXPECT_GT(highestBob, 0.02f) << "the run's bob moves the model";
+      EXPECT_GT(Quaternion::Angle(Part("Guy/Model/LeftLeg").localRotation(), Quaternion::Identity()), 10.0f);
+      EXPECT_FALSE(Debug::Contains("carries a Rigidbody"));
+    } else {
+      EXPECT_TRUE(Debug::Contains("animates 'Guy', which carries a Rigidbody; its tracks are skipped"));
+      EXPECT_EQ(Part("Guy").localRotation(), Quaternion::Identity()) << "the run's lean reached the body";
+    }
+  }
 }
 
 TEST_F(AnimatorTest, MisusedParametersAreReportedOncePerName) {

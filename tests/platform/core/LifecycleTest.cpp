@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
 #include "platform/reflect/TypeRegistry.h"
+#include "platform/tasks/Task.h"
 
 namespace tumble {
 namespace {
@@ -99,6 +101,29 @@ TEST_F(LifecycleTest, DisabledComponentGetsNoUpdatesAndDestroyIsDeferred) {
   runner.Frame(1.0f / 60);
   EXPECT_EQ(runner.scene().Find("B"), nullptr);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"b.OnDisable"}));  // no handlers once doomed
+}
+
+// Stops its work when switched off, as a label animating on a task does.
+class Tidy : public Component {
+ public:
+  void OnEnable() override { StartTask(Wait()); }
+  void OnDisable() override {
+    StopAllTasks();
+    CancelInvoke();
+    gCalls.push_back("tidy.OnDisable");
+  }
+  Task Wait() {
+    while (true) co_await Seconds(1.0f);
+  }
+};
+
+TEST_F(LifecycleTest, AComponentMayStopItsTasksAsItsSceneGoes) {
+  auto runner = std::make_unique<SceneRunner>(std::make_unique<Scene>());
+  runner->scene().CreateGameObject("A").AddComponent<Tidy>();
+  runner->Frame(1.0f / 60);
+  gCalls.clear();
+  runner.reset();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"tidy.OnDisable"}));
 }
 
 TEST_F(LifecycleTest, LookupsFollowTheHierarchy) {

@@ -43,6 +43,37 @@ class NetHttpTest : public ::testing::Test {
     server.server.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("file:///etc/passwd");
     });
+    server.server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    server.server.Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "text/plain");
+    });
+    // Chunked: no length up front, so only counting the bytes as they come can stop it.
+    server.server.Get("/chunked", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t total = std::stoul(req.get_param_value("n"));
+      res.set_chunked_content_provider("text/plain", [total](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= total) {
+          sink.done();
+          return true;
+        }
+        const std::string piece(std::min<std::size_t>(300, total - offset), 'y');
+        return sink.write(piece.data(), piece.size());
+      });
+    });
+    server.server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100, "text/plain", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset > 0) return false;  // drops the connection after 10 of the promised 100 bytes
+        return sink.write("0123456789", 10);
+      });
+    });
+    server.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      res.set_content("late", "text/plain");
+    });
+    server.server.Get("/page404", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("<html><body>Not here</body></html>", "text/html");
+    });
+    // Every route is in place before the server's threads read them.
     server.Start();
   }
   void TearDown() override {
@@ -152,7 +183,6 @@ TEST_F(NetHttpTest, RedirectsAreFollowedOnlyToWebAddresses) {
 }
 
 TEST_F(NetHttpTest, RedirectLoopsEnd) {
-  server.server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
   auto request = Fetch(server.Url("/loop"));
   EXPECT_FALSE(request->succeeded());
   EXPECT_NE(request->error().find("redirects"), std::string::npos) << request->error();
@@ -161,21 +191,6 @@ TEST_F(NetHttpTest, RedirectLoopsEnd) {
 TEST_F(NetHttpTest, BodyOverTheLimitFailsWhetherOrNotItsSizeIsDeclared) {
   constexpr std::size_t kLimit = 1000;
   client().SetMaxBodyBytes(kLimit);
-  server.server.Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "text/plain");
-  });
-  // Chunked: no length up front, so only counting the bytes as they come can stop it.
-  server.server.Get("/chunked", [](const httplib::Request& req, httplib::Response& res) {
-    const std::size_t total = std::stoul(req.get_param_value("n"));
-    res.set_chunked_content_provider("text/plain", [total](std::size_t offset, httplib::DataSink& sink) {
-      if (offset >= total) {
-        sink.done();
-        return true;
-      }
-      const std::string piece(std::min<std::size_t>(300, total - offset), 'y');
-      return sink.write(piece.data(), piece.size());
-    });
-  });
   struct Case {
     const char* path;
     std::size_t bytes;
@@ -197,12 +212,6 @@ TEST_F(NetHttpTest, BodyOverTheLimitFailsWhetherOrNotItsSizeIsDeclared) {
 }
 
 TEST_F(NetHttpTest, BodyCutShortOfItsDeclaredLengthFails) {
-  server.server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(100, "text/plain", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-      if (offset > 0) return false;  // drops the connection after 10 of the promised 100 bytes
-      return sink.write("0123456789", 10);
-    });
-  });
   auto request = Fetch(server.Url("/cut"));
   EXPECT_FALSE(request->succeeded());
   EXPECT_EQ(request->body(), "");
@@ -211,16 +220,37 @@ TEST_F(NetHttpTest, BodyCutShortOfItsDeclaredLengthFails) {
 
 TEST_F(NetHttpTest, SlowServerBeyondTheTimeoutFails) {
   client().SetTimeoutSeconds(0.2);
-  server.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    res.set_content("late", "text/plain");
-  });
   const auto started = std::chrono::steady_clock::now();
   auto request = Fetch(server.Url("/slow"));
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_FALSE(request->succeeded());
   EXPECT_NE(request->error().find("timed out"), std::string::npos) << request->error();
   EXPECT_LT(took, 0.6);
+}
+
+TEST_F(NetHttpTest, TransportErrorsAreToldApartFromAnswersOfAnyStatus) {
+  client().SetTimeoutSeconds(0.3);
+  client().SetMaxBodyBytes(1000);
+  struct Case {
+    std::string address;
+    bool transportError;
+    std::string body;
+  };
+  const Case cases[] = {
+      {server.Url("/score"), false, R"({"requtovonta": 2})"},
+      {server.Url("/page404"), false, "<html><body>Not here</body></html>"},
+      {server.Url("/broken"), false, "database down"},
+      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/score", true, ""},
+      {server.Url("/cut"), true, ""},
+      {server.Url("/slow"), true, ""},
+      {server.Url("/sized?n=5000"), true, ""},
+      {"ftp://127.0.0.1/score", true, ""},
+  };
+  for (const Case& c : cases) {
+    auto request = Fetch(c.address);
+    EXPECT_EQ(request->transportError(), c.transportError) << c.address << ": " << request->error();
+    EXPECT_EQ(request->body(), c.body) << c.address;
+  }
 }
 
 class Fetcher : public Component {

@@ -37,6 +37,21 @@ TEST(CameraTest, MainIsTheEnabledCameraTaggedMainCamera) {
   EXPECT_EQ(Camera::main(), nullptr);
 }
 
+// A scene loading while the one it replaces still runs: its components find its own camera.
+TEST(CameraTest, MainIsTheNewestScenesCamera) {
+  SceneRunner runner(std::make_unique<Scene>("old"));
+  GameObject& oldEye = runner.scene().CreateGameObject("Eye");
+  oldEye.tag = "MainCamera";
+  Camera* oldCamera = oldEye.AddComponent<Camera>();
+  auto next = std::make_unique<Scene>("next");
+  GameObject& newEye = next->CreateGameObject("Eye");
+  newEye.tag = "MainCamera";
+  Camera* newCamera = newEye.AddComponent<Camera>();
+  EXPECT_EQ(Camera::main(), newCamera);
+  next.reset();
+  EXPECT_EQ(Camera::main(), oldCamera);
+}
+
 TEST(CameraTest, ViewLooksAlongTheObjectsForwardAxis) {
   Scene scene;
   GameObject& o = scene.CreateGameObject("Eye");

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,12 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIRenderer.h"
 
 extern char** environ;
 
@@ -430,6 +437,57 @@ TEST_F(RenderBackendTest, SceneRendererDrawsTheSceneAndShowsAReplacedMaterialNex
   sceneRenderer.Render(scene);
   const Rgb after = At(window->ReadPixels(), x, y);
   EXPECT_GT(after.g, 2.0f * after.r);
+}
+
+// A rounded button drawn nine-sliced shows the background in its cut corners, and a
+// label with a shadow has it beneath, below and to the right of its glyphs.
+TEST_F(RenderBackendTest, TheUIDrawsRoundedCornersAndTextShadows) {
+  Canvas::SetScreenSize(size.width, size.height);
+  Scene scene;
+  GameObject& root = scene.CreateGameObject("Canvas");
+  root.AddComponent<Canvas>()->referenceResolution = {static_cast<float>(size.width), static_cast<float>(size.height)};
+  const auto place = [&](const char* name, Rect2D r) -> GameObject& {
+    GameObject& o = scene.CreateGameObject(name, &root.transform());
+    o.AddComponent<RectTransform>()->SetAnchored({0, 0}, {0, 0}, {r.x, r.y}, {r.width, r.height});
+    return o;
+  };
+  auto* back = place("Back", {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)}).AddComponent<Image>();
+  back->color = Color::Blue();
+  auto* button = place("Button", {20, 20, 160, 80}).AddComponent<Image>();
+  button->sprite = Sprite::Rounded();
+  button->slicedBorder = 30;
+  button->color = Color::Red();
+  auto* label = place("Label", {200, 40, 100, 100}).AddComponent<Text>();
+  label->text = "\u2588";
+  label->fontSize = 48;
+  label->shadowColor = Color::Black();
+  label->shadowOffset = {8, 8};
+
+  RenderView view;
+  view.clear = Color::Black();
+  Render(view, {});
+  UIRenderer ui(*window, *renderer);
+  ui.Draw(scene);
+  const RgbaImage image = window->ReadPixels();
+  Canvas::SetScreenSize(1280, 720);
+
+  EXPECT_GT(At(image, 22, 22).b, 0.8f) << "the corner is cut";
+  EXPECT_GT(At(image, 100, 22).r, 0.8f) << "the top edge between the corners";
+  EXPECT_GT(At(image, 100, 60).r, 0.8f);
+  EXPECT_GT(At(image, 22, 60).r, 0.8f) << "the left edge between the corners";
+
+  int minX = size.width, minY = size.height, maxX = -1, maxY = -1;
+  for (int y = 30; y < 160; ++y) {
+    for (int x = 190; x < 310; ++x) {
+      const Rgb p = At(image, x, y);
+      if (p.r > 0.9f && p.g > 0.9f && p.b > 0.9f) {
+        minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+      }
+    }
+  }
+  ASSERT_GE(maxX, 0) << "the glyph was drawn";
+  EXPECT_LT(At(image, maxX + 4, maxY + 4).Luminance(), 0.05f) << "the shadow below and right";
+  EXPECT_GT(At(image, minX - 4, minY - 4).b, 0.8f) << "no shadow above and left";
 }
 
 }  // namespace

@@ -28,11 +28,13 @@ class Probe : public Component {
   OperationBinding onTap;
   int taps = 0;
   int seenAtAwake = -1;
+  std::string labelAtAwake;
 
   void Awake() override {
     ++gAwakes;
     // Every field and reference is in place before anything wakes.
     seenAtAwake = target ? 1 : 0;
+    labelAtAwake = label;
   }
   void Tap(int n) { taps += n; }
 
@@ -201,6 +203,51 @@ TEST_F(SceneLoaderTest, EveryMalformedFileFailsWholeWithOneClearMessage) {
       EXPECT_EQ(what.find('\n'), std::string::npos) << what;
     }
     EXPECT_EQ(gAwakes, 0);  // nothing woke
+  }
+}
+
+TEST_F(SceneLoaderTest, LoaderOverridesWinOverEveryFileBeforeAnythingWakes) {
+  SceneLoader loader(root.string());
+  loader.OverrideField("Probe", "label", "from the command line");
+  auto scene = loader.LoadText(R"({
+    "objects": [
+      { "name": "A", "components": [ { "type": "Probe", "label": "scene" } ] },
+      { "prefab": "pair", "name": "Player", "overrides": { "Left:Probe.label": "prefab override" } }
+    ]
+  })", "inline.json");
+  for (const char* path : {"A", "Player", "Player/Left"}) {
+    const Probe* p = scene->Find(path)->GetComponent<Probe>();
+    EXPECT_EQ(p->label, "from the command line") << path;
+    EXPECT_EQ(p->labelAtAwake, "from the command line") << path;
+  }
+  GameObject& made = loader.Instantiate(*scene, "pair");
+  EXPECT_EQ(made.GetComponent<Probe>()->labelAtAwake, "from the command line");
+  // A load without such a component has nothing to check.
+  EXPECT_NO_THROW(loader.LoadText(R"({"objects": [{"name": "Empty"}]})", "empty.json"));
+}
+
+TEST_F(SceneLoaderTest, BadLoaderOverridesFailTheLoadNamingTheOverride) {
+  struct Case {
+    const char* field;
+    nlohmann::json value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"lable", "x", "the override of Probe.lable on 'A': Probe has no field 'lable'"},
+      {"taps", 3, "'taps' of Probe is state, not set by scene data"},
+      {"speed", "fast", "the override of Probe.speed on 'A': expected a number"},
+  };
+  for (const Case& c : cases) {
+    SceneLoader loader(root.string());
+    loader.OverrideField("Probe", c.field, c.value);
+    gAwakes = 0;
+    try {
+      loader.LoadText(R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "bad.json");
+      ADD_FAILURE() << c.field;
+    } catch (const SceneLoadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(gAwakes, 0);
   }
 }
 

@@ -31,9 +31,11 @@ class Tally : public Component {
   }
 };
 
-std::string BoundButton(const std::string& name, float x, const std::string& binding, const std::string& extra = "") {
+std::string BoundButton(const std::string& name, float x, const std::string& binding, const std::string& extra = "",
+                        const std::string& children = "") {
   return Box(name, x, 0, 100, 100, R"({"type": "Image", "color": [0.2, 0.4, 0.8, 1]}, {"type": "Button")" + extra +
-                                         R"(, "onClick": {"target": "Canvas/Tally", "component": "Tally", )" + binding + "}}");
+                                         R"(, "onClick": {"target": "Canvas/Tally", "component": "Tally", )" + binding + "}}",
+             children);
 }
 
 class UIButton : public UIFixture {
@@ -93,16 +95,22 @@ TEST_F(UIButton, ATargetGoneByClickTimeLogsOneErrorPerClick) {
 }
 
 TEST_F(UIButton, HeldItShowsThePressedTintAndWhenNotInteractableItDoesNothing) {
-  Load(CanvasWith(TallyObject() + ", " + BoundButton("AddThree", 0, R"("operation": "Add", "argument": 3)", R"(, "pressedTint": [0.5, 0.5, 0.5, 1])") +
+  // The face and label under the button darken with it.
+  const std::string face = Box("Face", 0, 0, 100, 90, R"({"type": "Image", "color": [0.4, 0.8, 0.2, 1], "raycastTarget": false})");
+  Load(CanvasWith(TallyObject() + ", " +
+                  BoundButton("AddThree", 0, R"("operation": "Add", "argument": 3)", R"(, "pressedTint": [0.5, 0.5, 0.5, 1])", face) +
                   ", " + BoundButton("Off", 200, R"("operation": "Add", "argument": 3)", R"(, "interactable": false)")));
   auto* image = Get<Image>("Canvas/AddThree");
+  auto* faceImage = Get<Image>("Canvas/AddThree/Face");
   Down(50, 50);
   Frame();
   EXPECT_EQ(image->drawColor(), Color(0.1f, 0.2f, 0.4f, 1.0f));
+  EXPECT_EQ(faceImage->drawColor(), Color(0.2f, 0.4f, 0.1f, 1.0f));
   EXPECT_EQ(image->color, Color(0.2f, 0.4f, 0.8f, 1.0f)) << "the colour scene data set stays";
   Up(50, 50);
   Frame();
   EXPECT_EQ(image->drawColor(), image->color);
+  EXPECT_EQ(faceImage->drawColor(), faceImage->color);
 
   Down(250, 50);
   Frame();

@@ -138,6 +138,46 @@ TEST_F(UILayout, FillAmountKeepsWithinZeroAndOneAndFillsFromTheLeft) {
   ExpectRect(bar->FilledUv(), {0, 0, 0.6f, 1}, "the left 60% of the sprite");
 }
 
+// A rounded button nine-sliced: corners keep slicedBorder canvas units at any screen
+// size, shrink to half a side that is smaller, and only the middle stretches.
+TEST_F(UILayout, ASlicedRoundedImageKeepsItsCornersAndStretchesItsMiddle) {
+  Load(CanvasWith(
+      R"({"name": "Wide", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+          "anchoredPosition": [100, 100], "sizeDelta": [400, 100]}, {"type": "Image", "sprite": "@rounded", "slicedBorder": 20}]},
+        {"name": "Thin", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+          "anchoredPosition": [0, 0], "sizeDelta": [300, 30]}, {"type": "Image", "sprite": "@rounded", "slicedBorder": 20}]},
+        {"name": "Plain", "components": [{"type": "RectTransform", "sizeDelta": [300, 30]},
+          {"type": "Image", "sprite": "@circle", "slicedBorder": 20}]})"));
+  const Sprite& rounded = *Get<Image>("Canvas/Wide")->sprite;
+  ASSERT_GT(rounded.border, 0);
+  const float bu = static_cast<float>(rounded.border) / static_cast<float>(rounded.image.width);
+  struct Case {
+    int width, height;
+    float scale;
+  };
+  for (const Case& c : {Case{1280, 720, 1.0f}, Case{2560, 1440, 2.0f}}) {
+    SetScreen(c.width, c.height);
+    const float s = c.scale;
+    const std::vector<Image::Quad> quads = Get<Image>("Canvas/Wide")->Quads();
+    ASSERT_EQ(quads.size(), 9u);
+    ExpectRect(quads[0].rect, {100 * s, 100 * s, 20 * s, 20 * s}, "top left corner");
+    ExpectRect(quads[0].uv, {0, 0, bu, bu}, "top left corner of the sprite");
+    ExpectRect(quads[4].rect, {120 * s, 120 * s, 360 * s, 60 * s}, "the middle stretches");
+    ExpectRect(quads[4].uv, {bu, bu, 1 - 2 * bu, 1 - 2 * bu}, "the middle of the sprite");
+    ExpectRect(quads[8].rect, {480 * s, 180 * s, 20 * s, 20 * s}, "bottom right corner");
+  }
+  SetScreen(1280, 720);
+  // 30 units high: the corners take 15 each and the rows between them vanish.
+  const std::vector<Image::Quad> thin = Get<Image>("Canvas/Thin")->Quads();
+  ASSERT_EQ(thin.size(), 6u);
+  ExpectRect(thin[0].rect, {0, 0, 15, 15}, "a corner of half the height");
+  ExpectRect(thin[1].rect, {15, 0, 270, 15}, "the top edge between the corners");
+  // A sprite without a border stretches whole.
+  const std::vector<Image::Quad> plain = Get<Image>("Canvas/Plain")->Quads();
+  ASSERT_EQ(plain.size(), 1u);
+  ExpectRect(plain[0].uv, {0, 0, 1, 1}, "the whole sprite");
+}
+
 TEST_F(UILayout, ASpriteIsAnImageFileUnderTheAssetsSharedByEveryImageShowingIt) {
   const std::filesystem::path root = std::filesystem::path(TUMBLE_BINARY_DIR) / "ui_sprite_assets";
   std::filesystem::create_directories(root / "textures");
@@ -171,7 +211,8 @@ TEST_F(UILayout, AMalformedUIElementIsALoadErrorNamingFilePathAndWhatWasExpected
       {R"({"type": "RectTransform", "sizeDelta": "wide"})", "/sizeDelta", "expected a vector [x, y], got a string"},
       {R"({"type": "Image", "fillAmount": 1.7})", "/fillAmount", "expected a number from 0 to 1, got 1.7"},
       {R"({"type": "Image", "color": [1, 0]})", "/color", "expected a colour [r, g, b] or [r, g, b, a]"},
-      {R"({"type": "Image", "sprite": "@square"})", "/sprite", "expected the shape \"@circle\", \"@ring\", \"@play\" or \"@pause\", got \"@square\""},
+      {R"({"type": "Image", "sprite": "@square"})", "/sprite",
+       "expected a shape (\"@circle\", \"@ring\", \"@rounded\", \"@roundedFrame\", \"@play\", \"@pause\"), got \"@square\""},
       {R"({"type": "Image", "sprite": "textures/none.png"})", "/sprite", "cannot read the image textures/none.png"},
       {R"({"type": "Image", "sprite": "../secrets.png"})", "/sprite", "inside the assets folder"},
       {R"({"type": "Text", "alignment": "Centre"})", "/alignment", "expected one of \"UpperLeft\""},

@@ -135,7 +135,7 @@ TEST_F(UIPointerRouting, ACanvasWithAHigherSortOrderIsOnTopWhereverItIsInTheFile
   EXPECT_EQ(PressedAt(100, 100), std::vector<std::string>{"WorldPanel"});
 }
 
-TEST_F(UIPointerRouting, ADragBeginsPastTheThresholdAndEveryStepCarriesItsDelta) {
+TEST_F(UIPointerRouting, ADragBeginsPastTheThresholdCarriesItsDeltasAndNeverClicks) {
   Load(CanvasWith(Box("Pad", 0, 0, 400, 400, std::string(kImage) + ", " + kProbe)));
   Down(100, 100);
   Move(102, 101);  // within the threshold: still a press
@@ -151,7 +151,17 @@ TEST_F(UIPointerRouting, ADragBeginsPastTheThresholdAndEveryStepCarriesItsDelta)
   Frame();
   EXPECT_THAT(gReceived, ElementsAre(Received{"Pad", "begin", 0, {106, 104}, {4, 3}}, Received{"Pad", "drag", 0, {106, 104}, {4, 3}},
                                      Received{"Pad", "drag", 0, {126, 104}, {20, 0}}, Received{"Pad", "up", 0, {127, 105}, {1, 1}},
-                                     Received{"Pad", "click", 0, {127, 105}, {1, 1}}, Received{"Pad", "end", 0, {127, 105}, {1, 1}}));
+                                     Received{"Pad", "end", 0, {127, 105}, {1, 1}}))
+      << "the element that dragged also clicks, but a drag is no click";
+
+  // A press that stays within the threshold is still a tap.
+  gReceived.clear();
+  Down(200, 200);
+  Move(203, 202);
+  Up(203, 202);
+  Frame();
+  EXPECT_THAT(gReceived, ElementsAre(Received{"Pad", "down", 0, {200, 200}, {0, 0}}, Received{"Pad", "up", 0, {203, 202}, {0, 0}},
+                                     Received{"Pad", "click", 0, {203, 202}, {0, 0}}));
 }
 
 TEST_F(UIPointerRouting, ADragGoesToTheNearestAncestorThatDragsAndCancelsTheChildsClick) {
@@ -224,7 +234,7 @@ TEST_F(UIPointerRouting, EachPointerKeepsItsOwnPressAndDrag) {
                                      Received{"Pad", "drag", 1, {120, 100}, {20, 0}}, Received{"Key", "down", 2, {850, 50}, {0, 0}},
                                      Received{"Pad", "drag", 1, {140, 100}, {20, 0}}, Received{"Key", "up", 2, {850, 50}, {0, 0}},
                                      Received{"Key", "click", 2, {850, 50}, {0, 0}}, Received{"Pad", "up", 1, {140, 100}, {0, 0}},
-                                     Received{"Pad", "click", 1, {140, 100}, {0, 0}}, Received{"Pad", "end", 1, {140, 100}, {0, 0}}));
+                                     Received{"Pad", "end", 1, {140, 100}, {0, 0}}));
 }
 
 TEST_F(UIPointerRouting, AHandlerWithAMissingReferenceLogsOneLineAndRoutingGoesOn) {
