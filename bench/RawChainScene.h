@@ -14,8 +14,9 @@ inline bool IsStanding(float rootTiltDegrees, float rootHeightOffset) {
   return rootTiltDegrees < 5 && rootHeightOffset < 0.05f && rootHeightOffset > -0.05f;
 }
 
-// `humanoids` standing 13-part ragdolls (tests/platform/physics/RawHumanoid) on one box ground
-// in a raw, single-threaded Bullet world with the engine's settings, set out in a square grid.
+// `humanoids` standing 13-part ragdolls (tests/platform/physics/RawHumanoid) on one box ground,
+// set out in a square grid, in the engine's own world and solver (DynamicsWorld, ImpulseSolver)
+// with the engine's settings, driven directly: no scene, components or PhysicsWorld.
 class RawChainScene {
  public:
   static constexpr float kSpacing = 1.2f;  // metres between ragdolls: arms never meet a neighbour

@@ -1,10 +1,17 @@
-// Cost of one physics step for 1 to 200 standing 13-part ragdolls on one ground: through the
-// engine (scene data, components, PhysicsWorld) and on raw Bullet (RawChainScene), the same
-// ragdolls and settings. Both scenes are built side by side and, after 100 settling steps,
-// stepped in turn in blocks of ten until each has 300 timed steps, so a change in the
-// machine's load weighs on both alike. Each figure is the median over those steps, and the
-// median of three such rounds. Prints one line per count:
-//   chains=N engine_ms_per_step=X raw_ms_per_step=Y  (four decimals: a lone ragdoll steps in 0.025 ms)
+// Cost of one physics step for 1 to 200 standing 13-part ragdolls on one ground, the same
+// ragdolls and settings three ways:
+//   engine — scene data, components and PhysicsWorld, on the engine's own stepping and solver;
+//   stock  — the same scene with PhysicsWorld switched to Bullet's own stepSimulation and
+//            sequential impulse solver (PhysicsStepping::BulletStock): the gain of the own
+//            stepping is engine against stock;
+//   raw    — the engine's own world and solver (DynamicsWorld, ImpulseSolver) driven directly,
+//            without the component layer (RawChainScene): the layer's cost is engine against raw.
+// The three scenes are built side by side and, after 100 settling steps, stepped in turn in
+// blocks of ten until each has 300 timed steps, so a change in the machine's load weighs on
+// all alike. Each figure is the median over those steps, and the median of three such rounds.
+// Prints what the columns are, then one line per count:
+//   chains=N engine_ms_per_step=X stock_ms_per_step=Z raw_ms_per_step=Y
+// (four decimals: a lone ragdoll steps in 0.025 ms)
 // Build and run in release: cmake --preset release && cmake --build build/release --target physics_bench
 // (counts given as arguments replace 1 10 50 100 200)
 
@@ -26,7 +33,9 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
+#include "platform/physics/PhysicsStepping.h"
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/sceneio/ProjectSettings.h"
 #include "platform/sceneio/SceneLoader.h"
 #include "tests/platform/physics/EngineHumanoid.h"
@@ -63,7 +72,9 @@ double Median(std::vector<double> v) {
 // The same ragdolls as scene data, loaded and stepped by the engine.
 class EngineChainScene {
  public:
-  explicit EngineChainScene(int humanoids) : runner_(Load(humanoids)) {
+  EngineChainScene(int humanoids, PhysicsStepping stepping) : runner_(Load(humanoids)) {
+    // Nothing is built before the first step, so the world steps this way from the start.
+    runner_.scene().System<PhysicsWorld>().SetStepping(stepping);
     ragdolls_.reserve(humanoids);
     for (int i = 0; i < humanoids; ++i) ragdolls_.emplace_back(runner_.scene(), Name(i));
   }
@@ -105,9 +116,11 @@ class EngineChainScene {
 
 struct Round {
   double engineMs = 0;
+  double stockMs = 0;
   double rawMs = 0;
   long allocations = 0;  // during the engine's measured steps
   int engineStanding = 0;
+  int stockStanding = 0;
   int rawStanding = 0;
 };
 
@@ -119,25 +132,32 @@ double Milliseconds(Fn step) {
 }
 
 Round MeasureRound(int humanoids) {
-  EngineChainScene engine(humanoids);
+  EngineChainScene engine(humanoids, PhysicsStepping::Own);
+  EngineChainScene stock(humanoids, PhysicsStepping::BulletStock);
   RawChainScene raw(humanoids);
   engine.Settle(kSettleSteps);
+  stock.Settle(kSettleSteps);
   for (int i = 0; i < kSettleSteps; ++i) raw.Step();
 
   Round round;
   std::vector<double> engineMs;
+  std::vector<double> stockMs;
   std::vector<double> rawMs;
   engineMs.reserve(kMeasuredSteps);
+  stockMs.reserve(kMeasuredSteps);
   rawMs.reserve(kMeasuredSteps);
   for (int block = 0; block < kMeasuredSteps / kBlockSteps; ++block) {
     const long allocationsBefore = gAllocations.load();
     for (int i = 0; i < kBlockSteps; ++i) engineMs.push_back(Milliseconds([&] { engine.Step(); }));
     round.allocations += gAllocations.load() - allocationsBefore;
+    for (int i = 0; i < kBlockSteps; ++i) stockMs.push_back(Milliseconds([&] { stock.Step(); }));
     for (int i = 0; i < kBlockSteps; ++i) rawMs.push_back(Milliseconds([&] { raw.Step(); }));
   }
   round.engineMs = Median(engineMs);
+  round.stockMs = Median(stockMs);
   round.rawMs = Median(rawMs);
   round.engineStanding = engine.Standing();
+  round.stockStanding = stock.Standing();
   round.rawStanding = raw.Standing();
   return round;
 }
@@ -158,23 +178,28 @@ int main(int argc, char** argv) {
   Time::fixedDeltaTime = ProjectSettings::Current().fixedDeltaTime;
   LayerMask::ResetToDefaults();
   RegisterPhysicsTypes();
+  std::printf("# engine: scene, components and PhysicsWorld on the engine's own stepping and solver\n");
+  std::printf("# stock: the same scene on Bullet's stepSimulation and sequential impulse solver\n");
+  std::printf("# raw: the engine's own world and solver without the component layer\n");
   for (int chains : counts) {
     std::vector<double> engineMs;
+    std::vector<double> stockMs;
     std::vector<double> rawMs;
     for (int r = 0; r < bench::kRounds; ++r) {
       const bench::Round round = bench::MeasureRound(chains);
       engineMs.push_back(round.engineMs);
+      stockMs.push_back(round.stockMs);
       rawMs.push_back(round.rawMs);
       if (round.allocations != 0) {
         std::fprintf(stderr, "  %ld heap allocations in %d engine steps\n", round.allocations, bench::kMeasuredSteps);
       }
-      if (round.engineStanding != chains || round.rawStanding != chains) {
-        std::fprintf(stderr, "  standing after round %d: engine %d, raw %d of %d\n", r, round.engineStanding,
-                     round.rawStanding, chains);
+      if (round.engineStanding != chains || round.stockStanding != chains || round.rawStanding != chains) {
+        std::fprintf(stderr, "  standing after round %d: engine %d, stock %d, raw %d of %d\n", r,
+                     round.engineStanding, round.stockStanding, round.rawStanding, chains);
       }
     }
-    std::printf("chains=%d engine_ms_per_step=%.4f raw_ms_per_step=%.4f\n", chains, bench::Median(engineMs),
-                bench::Median(rawMs));
+    std::printf("chains=%d engine_ms_per_step=%.4f stock_ms_per_step=%.4f raw_ms_per_step=%.4f\n", chains,
+                bench::Median(engineMs), bench::Median(stockMs), bench::Median(rawMs));
     std::fflush(stdout);
   }
   return 0;

@@ -102,6 +102,23 @@ void WobController::ApplyDrive(int index, const JointDrive& drive) const {
   j.angularYZDrive = drive;
 }
 
+void WobController::ApplyArmDrive(const ArmSide& arm, const JointDrive& drive) const {
+  ApplyDrive(arm.upperArm, drive);
+  ApplyDrive(arm.lowerArm, drive);
+}
+
+WobController::ArmSide WobController::RightArm() {
+  return {Side::Right, kUpperRightArm, kLowerRightArm, UpperRightArmTarget, LowerRightArmTarget,
+          reachRight, reachRightAxisUsed, punchRight, punchingRight, RightHand,
+          &WobController::ResetRightArmAfterPunch};
+}
+
+WobController::ArmSide WobController::LeftArm() {
+  return {Side::Left, kUpperLeftArm, kLowerLeftArm, UpperLeftArmTarget, LowerLeftArmTarget,
+          reachLeft, reachLeftAxisUsed, punchLeft, punchingLeft, LeftHand,
+          &WobController::ResetLeftArmAfterPunch};
+}
+
 Quaternion WobController::Target(int index) const { return Joint(index).targetRotation; }
 
 void WobController::SetTarget(int index, const Quaternion& target) const { Joint(index).targetRotation = target; }

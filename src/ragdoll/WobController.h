@@ -202,12 +202,54 @@ class WobController : public Component {
   Task ResetRightArmAfterPunch();
   Task ResetLeftArmAfterPunch();
 
+  // One side's arm and the fields of that side, so that reaching, punching and the drive
+  // changes run one routine for either side.
+  enum class Side { Right, Left };
+  struct ArmSide {
+    Side side;
+    int upperArm;
+    int lowerArm;
+    const Quaternion& upperArmTarget;  // the rest targets
+    const Quaternion& lowerArmTarget;
+    const std::string& reachAxis;  // reachRight, reachLeft
+    bool& reachAxisUsed;           // reachRightAxisUsed, reachLeftAxisUsed
+    const std::string& punchAxis;  // punchRight, punchLeft
+    bool& punching;                // punchingRight, punchingLeft
+    Ref<Rigidbody>& hand;          // RightHand, LeftHand
+    Task (WobController::*resetAfterPunch)();
+  };
+  ArmSide RightArm();
+  ArmSide LeftArm();
+  // One side of the gait: its step, the step it hands over to, its foot and legs, the other
+  // side's upper leg that its step pushes, and how fast its legs ease to rest when idle.
+  struct LegSide {
+    bool& step;        // StepRight, StepLeft
+    float& stepTimer;  // Step_R_timer, Step_L_timer
+    bool& nextStep;    // StepLeft, StepRight
+    int foot;
+    int upperLeg;
+    int lowerLeg;
+    int otherUpperLeg;
+    const Quaternion& upperLegTarget;  // the rest targets
+    const Quaternion& lowerLegTarget;
+    float upperLegEase;  // per second
+    float lowerLegEase;
+  };
+  LegSide RightLeg();
+  LegSide LeftLeg();
+
+  void WalkingSide(const LegSide& leg, float dt);
+  void PlayerReachSide(const ArmSide& arm);
+  void PlayerPunchSide(const ArmSide& arm);
+  Task ResetArmAfterPunch(ArmSide arm);
+
   // Rig access: a part without its body or joint ends the pass like a missing reference.
   GameObject& PartObject(int index) const;
   ConfigurableJoint& Joint(int index) const;
   Rigidbody& PartBody(int index) const;
   void ApplyDrive(int index, const JointDrive& drive) const;
-  void ApplyBalanceDrives(const JointDrive& root, const JointDrive& limbs) const;
+  void ApplyArmDrive(const ArmSide& arm, const JointDrive& drive) const;
+  void ApplyBalanceDrives(const JointDrive& root, const JointDrive& limbs);
   void ApplyLegDrives(const JointDrive& drive) const;
   Quaternion Target(int index) const;
   void SetTarget(int index, const Quaternion& target) const;

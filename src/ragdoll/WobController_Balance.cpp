@@ -38,18 +38,15 @@ void WobController::ActivateRagdoll() {
   ApplyBalanceDrives(DriveOff, DriveOff);
 }
 
-// Root, head, the arms that are not reaching, then legs and feet; the body part is left alone.
-void WobController::ApplyBalanceDrives(const JointDrive& root, const JointDrive& limbs) const {
+// Root, head, the arms that are not reaching (right first), then legs and feet; the body part
+// is left alone.
+void WobController::ApplyBalanceDrives(const JointDrive& root, const JointDrive& limbs) {
   ApplyDrive(kRoot, root);
   ApplyDrive(kHead, limbs);
-  if (!reachRightAxisUsed) {
-    ApplyDrive(kUpperRightArm, limbs);
-    ApplyDrive(kLowerRightArm, limbs);
-  }
-  if (!reachLeftAxisUsed) {
-    ApplyDrive(kUpperLeftArm, limbs);
-    ApplyDrive(kLowerLeftArm, limbs);
-  }
+  const ArmSide right = RightArm();
+  const ArmSide left = LeftArm();
+  if (!right.reachAxisUsed) ApplyArmDrive(right, limbs);
+  if (!left.reachAxisUsed) ApplyArmDrive(left, limbs);
   ApplyLegDrives(limbs);
 }
 

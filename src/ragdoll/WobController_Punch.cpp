@@ -6,56 +6,61 @@
 
 namespace tumble {
 
+namespace {
+
+// Targets as (x, y, z, w), written in this order. The left poses mirror the right ones in x
+// (and, for the wind-up lower arm, in z).
+struct PunchPose {
+  Quaternion body;
+  Quaternion upperArm;
+  Quaternion lowerArm;
+};
+
+constexpr PunchPose kRightWindUp{{-0.15f, -0.15f, 0.0f, 1.0f}, {-0.62f, -0.51f, 0.02f, 1.0f}, {1.31f, 0.5f, -0.5f, 1.0f}};
+constexpr PunchPose kRightRelease{{-0.15f, 0.15f, 0.0f, 1.0f}, {0.74f, 0.04f, 0.0f, 1.0f}, {0.2f, 0.0f, 0.0f, 1.0f}};
+constexpr PunchPose kLeftWindUp{{-0.15f, 0.15f, 0.0f, 1.0f}, {0.62f, -0.51f, 0.02f, 1.0f}, {-1.31f, 0.5f, 0.5f, 1.0f}};
+constexpr PunchPose kLeftRelease{{-0.15f, -0.15f, 0.0f, 1.0f}, {-0.74f, 0.04f, 0.0f, 1.0f}, {-0.2f, 0.0f, 0.0f, 1.0f}};
+
+}  // namespace
+
 // The torso twist of the punch is written too, before the arm targets, although the
 // reach pass rewrites the body target later in the same frame: it keeps the poses whole
 // should the pass order ever change.
 void WobController::PlayerPunch() {
-  if (!punchingRight && Input::GetAxisRaw(punchRight) != 0.0f) {
-    punchingRight = true;
-    SetTarget(kBody, Quaternion(-0.15f, -0.15f, 0.0f, 1.0f));
-    SetTarget(kUpperRightArm, Quaternion(-0.62f, -0.51f, 0.02f, 1.0f));
-    SetTarget(kLowerRightArm, Quaternion(1.31f, 0.5f, -0.5f, 1.0f));
-  }
-  if (punchingRight && Input::GetAxisRaw(punchRight) == 0.0f) {
-    punchingRight = false;
-    SetTarget(kBody, Quaternion(-0.15f, 0.15f, 0.0f, 1.0f));
-    SetTarget(kUpperRightArm, Quaternion(0.74f, 0.04f, 0.0f, 1.0f));
-    SetTarget(kLowerRightArm, Quaternion(0.2f, 0.0f, 0.0f, 1.0f));
-    RightHand->AddForce(PartObject(kRoot).transform().forward() * punchForce, ForceMode::Impulse);
-    PartBody(kBody).AddForce(PartObject(kRoot).transform().forward() * punchForce, ForceMode::Impulse);
-    StartTask(ResetRightArmAfterPunch());
-  }
+  PlayerPunchSide(RightArm());
+  PlayerPunchSide(LeftArm());
+}
 
-  if (!punchingLeft && Input::GetAxisRaw(punchLeft) != 0.0f) {
-    punchingLeft = true;
-    SetTarget(kBody, Quaternion(-0.15f, 0.15f, 0.0f, 1.0f));
-    SetTarget(kUpperLeftArm, Quaternion(0.62f, -0.51f, 0.02f, 1.0f));
-    SetTarget(kLowerLeftArm, Quaternion(-1.31f, 0.5f, 0.5f, 1.0f));
+// Wind-up, then release (also in the frame of the wind-up), on one side.
+void WobController::PlayerPunchSide(const ArmSide& arm) {
+  const bool right = arm.side == Side::Right;
+  const auto write = [&](const PunchPose& pose) {
+    SetTarget(kBody, pose.body);
+    SetTarget(arm.upperArm, pose.upperArm);
+    SetTarget(arm.lowerArm, pose.lowerArm);
+  };
+  if (!arm.punching && Input::GetAxisRaw(arm.punchAxis) != 0.0f) {
+    arm.punching = true;
+    write(right ? kRightWindUp : kLeftWindUp);
   }
-  if (punchingLeft && Input::GetAxisRaw(punchLeft) == 0.0f) {
-    punchingLeft = false;
-    SetTarget(kBody, Quaternion(-0.15f, -0.15f, 0.0f, 1.0f));
-    SetTarget(kUpperLeftArm, Quaternion(-0.74f, 0.04f, 0.0f, 1.0f));
-    SetTarget(kLowerLeftArm, Quaternion(-0.2f, 0.0f, 0.0f, 1.0f));
-    LeftHand->AddForce(PartObject(kRoot).transform().forward() * punchForce, ForceMode::Impulse);
+  if (arm.punching && Input::GetAxisRaw(arm.punchAxis) == 0.0f) {
+    arm.punching = false;
+    write(right ? kRightRelease : kLeftRelease);
+    arm.hand->AddForce(PartObject(kRoot).transform().forward() * punchForce, ForceMode::Impulse);
     PartBody(kBody).AddForce(PartObject(kRoot).transform().forward() * punchForce, ForceMode::Impulse);
-    StartTask(ResetLeftArmAfterPunch());
+    StartTask((this->*arm.resetAfterPunch)());
   }
 }
 
-Task WobController::ResetRightArmAfterPunch() {
-  co_await Seconds(0.3f);
-  if (Input::GetAxisRaw(punchRight) == 0.0f) {
-    SetTarget(kUpperRightArm, UpperRightArmTarget);
-    SetTarget(kLowerRightArm, LowerRightArmTarget);
-  }
-}
+Task WobController::ResetRightArmAfterPunch() { return ResetArmAfterPunch(RightArm()); }
 
-Task WobController::ResetLeftArmAfterPunch() {
+Task WobController::ResetLeftArmAfterPunch() { return ResetArmAfterPunch(LeftArm()); }
+
+Task WobController::ResetArmAfterPunch(ArmSide arm) {
   co_await Seconds(0.3f);
-  if (Input::GetAxisRaw(punchLeft) == 0.0f) {
-    SetTarget(kUpperLeftArm, UpperLeftArmTarget);
-    SetTarget(kLowerLeftArm, LowerLeftArmTarget);
+  if (Input::GetAxisRaw(arm.punchAxis) == 0.0f) {
+    SetTarget(arm.upperArm, arm.upperArmTarget);
+    SetTarget(arm.lowerArm, arm.lowerArmTarget);
   }
 }
 

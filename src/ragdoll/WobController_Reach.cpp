@@ -4,6 +4,16 @@
 
 namespace tumble {
 
+namespace {
+
+// The upper arm's target while reaching, a = MouseYAxisArms; x and z mirror between the sides.
+Quaternion ReachPose(bool right, float a) {
+  if (right) return Quaternion(a + 0.58f, -0.88f - a, 0.8f, 1.0f);
+  return Quaternion(-0.58f - a, -0.88f - a, -0.8f, 1.0f);
+}
+
+}  // namespace
+
 // Inside [-bound, bound] the value moves by the increment, and may leave the range for
 // one frame; outside it is put back on the bound and moves no further that frame.
 float WobController::Bounded(float value, float bound, float increment) {
@@ -14,53 +24,30 @@ float WobController::Bounded(float value, float bound, float increment) {
 void WobController::PlayerReach() {
   MouseYAxisBody = Bounded(MouseYAxisBody, 0.9f, Input::GetAxis("Mouse Y") / reachSensitivity);
   SetTarget(kBody, Quaternion(MouseYAxisBody, 0.0f, 0.0f, 1.0f));
+  PlayerReachSide(LeftArm());
+  PlayerReachSide(RightArm());
+}
 
-  if (Input::GetAxisRaw(reachLeft) != 0.0f && !punchingLeft) {
-    if (!reachLeftAxisUsed) {
-      ApplyDrive(kUpperLeftArm, ReachStiffness);
-      ApplyDrive(kLowerLeftArm, ReachStiffness);
+// Reach held, then reach released, on one side.
+void WobController::PlayerReachSide(const ArmSide& arm) {
+  if (Input::GetAxisRaw(arm.reachAxis) != 0.0f && !arm.punching) {
+    if (!arm.reachAxisUsed) {
+      ApplyArmDrive(arm, ReachStiffness);
       ApplyDrive(kBody, CoreStiffness);
-      reachLeftAxisUsed = true;
+      arm.reachAxisUsed = true;
     }
     MouseYAxisArms = Bounded(MouseYAxisArms, 1.2f, Input::GetAxis("Mouse Y") / reachSensitivity);
-    const float a = MouseYAxisArms;
-    SetTarget(kUpperLeftArm, Quaternion(-0.58f - a, -0.88f - a, -0.8f, 1.0f));
+    SetTarget(arm.upperArm, ReachPose(arm.side == Side::Right, MouseYAxisArms));
   }
-  if (Input::GetAxisRaw(reachLeft) == 0.0f && !punchingLeft && reachLeftAxisUsed) {
+  if (Input::GetAxisRaw(arm.reachAxis) == 0.0f && !arm.punching && arm.reachAxisUsed) {
     if (balanced) {
-      ApplyDrive(kUpperLeftArm, PoseOn);
-      ApplyDrive(kLowerLeftArm, PoseOn);
+      ApplyArmDrive(arm, PoseOn);
       ApplyDrive(kBody, PoseOn);
     } else {
-      ApplyDrive(kUpperLeftArm, DriveOff);
-      ApplyDrive(kLowerLeftArm, DriveOff);
+      ApplyArmDrive(arm, DriveOff);
     }
     ResetPose = true;
-    reachLeftAxisUsed = false;
-  }
-
-  if (Input::GetAxisRaw(reachRight) != 0.0f && !punchingRight) {
-    if (!reachRightAxisUsed) {
-      ApplyDrive(kUpperRightArm, ReachStiffness);
-      ApplyDrive(kLowerRightArm, ReachStiffness);
-      ApplyDrive(kBody, CoreStiffness);
-      reachRightAxisUsed = true;
-    }
-    MouseYAxisArms = Bounded(MouseYAxisArms, 1.2f, Input::GetAxis("Mouse Y") / reachSensitivity);
-    const float a = MouseYAxisArms;
-    SetTarget(kUpperRightArm, Quaternion(a + 0.58f, -0.88f - a, 0.8f, 1.0f));
-  }
-  if (Input::GetAxisRaw(reachRight) == 0.0f && !punchingRight && reachRightAxisUsed) {
-    if (balanced) {
-      ApplyDrive(kUpperRightArm, PoseOn);
-      ApplyDrive(kLowerRightArm, PoseOn);
-      ApplyDrive(kBody, PoseOn);
-    } else {
-      ApplyDrive(kUpperRightArm, DriveOff);
-      ApplyDrive(kLowerRightArm, DriveOff);
-    }
-    ResetPose = true;
-    reachRightAxisUsed = false;
+    arm.reachAxisUsed = false;
   }
 }
 

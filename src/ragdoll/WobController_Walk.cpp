@@ -48,34 +48,36 @@ void WobController::Walking() {
     if (r < l && !StepRight && !Alert_Leg_Left) StepLeft = Alert_Leg_Right = Alert_Leg_Left = true;
   }
 
-  if (StepRight) {
-    Step_R_timer += dt;
-    PressFoot(kRightFoot);
-    StepOffsets(kUpperRightLeg, kLowerRightLeg, kUpperLeftLeg);
-    if (Step_R_timer > StepDuration) {
-      Step_R_timer = 0.0f;
-      StepRight = false;
-      if (WalkForward || WalkBackward) StepLeft = true;
-    }
-  } else {
-    SetTarget(kUpperRightLeg, Quaternion::Lerp(Target(kUpperRightLeg), UpperRightLegTarget, 8.0f * dt));
-    SetTarget(kLowerRightLeg, Quaternion::Lerp(Target(kLowerRightLeg), LowerRightLegTarget, 17.0f * dt));
-    PressFoot(kRightFoot);
-    PressFoot(kLeftFoot);
-  }
+  WalkingSide(RightLeg(), dt);
+  WalkingSide(LeftLeg(), dt);
+}
 
-  if (StepLeft) {
-    Step_L_timer += dt;
-    PressFoot(kLeftFoot);
-    StepOffsets(kUpperLeftLeg, kLowerLeftLeg, kUpperRightLeg);
-    if (Step_L_timer > StepDuration) {
-      Step_L_timer = 0.0f;
-      StepLeft = false;
-      if (WalkForward || WalkBackward) StepRight = true;
+// The idle legs of the two sides ease at different rates (8 and 17 per second on the right, 7
+// and 18 on the left), as the gait defines them.
+WobController::LegSide WobController::RightLeg() {
+  return {StepRight, Step_R_timer, StepLeft, kRightFoot, kUpperRightLeg, kLowerRightLeg, kUpperLeftLeg,
+          UpperRightLegTarget, LowerRightLegTarget, 8.0f, 17.0f};
+}
+
+WobController::LegSide WobController::LeftLeg() {
+  return {StepLeft, Step_L_timer, StepRight, kLeftFoot, kUpperLeftLeg, kLowerLeftLeg, kUpperRightLeg,
+          UpperLeftLegTarget, LowerLeftLegTarget, 7.0f, 18.0f};
+}
+
+// A step in progress, or the idle legs easing back to rest; both feet are pressed when idle.
+void WobController::WalkingSide(const LegSide& leg, float dt) {
+  if (leg.step) {
+    leg.stepTimer += dt;
+    PressFoot(leg.foot);
+    StepOffsets(leg.upperLeg, leg.lowerLeg, leg.otherUpperLeg);
+    if (leg.stepTimer > StepDuration) {
+      leg.stepTimer = 0.0f;
+      leg.step = false;
+      if (WalkForward || WalkBackward) leg.nextStep = true;
     }
   } else {
-    SetTarget(kUpperLeftLeg, Quaternion::Lerp(Target(kUpperLeftLeg), UpperLeftLegTarget, 7.0f * dt));
-    SetTarget(kLowerLeftLeg, Quaternion::Lerp(Target(kLowerLeftLeg), LowerLeftLegTarget, 18.0f * dt));
+    SetTarget(leg.upperLeg, Quaternion::Lerp(Target(leg.upperLeg), leg.upperLegTarget, leg.upperLegEase * dt));
+    SetTarget(leg.lowerLeg, Quaternion::Lerp(Target(leg.lowerLeg), leg.lowerLegTarget, leg.lowerLegEase * dt));
     PressFoot(kRightFoot);
     PressFoot(kLeftFoot);
   }

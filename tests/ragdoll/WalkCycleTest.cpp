@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RagdollLab.h"
@@ -210,6 +211,12 @@ TEST_F(RagdollWalkCycleTest, IdleLegsEaseBackToRestTheRightUpperLegFasterThanThe
   EXPECT_LT(fromRest(W::kUpperRightLeg), fromRest(W::kUpperLeftLeg)) << "8 per second against 7";
   EXPECT_GT(fromRest(W::kLowerRightLeg), fromRest(W::kLowerLeftLeg)) << "17 per second against 18";
   EXPECT_LT(fromRest(W::kUpperRightLeg), Quaternion::Angle(bent, probe.RestTarget(W::kUpperRightLeg)));
+  const std::pair<int, float> rates[] = {
+      {W::kUpperRightLeg, 8.0f}, {W::kLowerRightLeg, 17.0f}, {W::kUpperLeftLeg, 7.0f}, {W::kLowerLeftLeg, 18.0f}};
+  for (const auto& [joint, perSecond] : rates) {
+    EXPECT_EQ(probe.Joint(joint).targetRotation, Quaternion::Lerp(bent, probe.RestTarget(joint), perSecond * dt))
+        << "joint " << joint;
+  }
 
   probe.isRagdoll() = true;  // limp legs are eased all the same
   for (int i = 0; i < 100; ++i) probe.Walking();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace tumble {
@@ -15,15 +14,6 @@ struct Mathf {
 
   static float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
   static float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
-  static float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-  static float MoveTowards(float current, float target, float maxDelta) {
-    if (std::fabs(target - current) <= maxDelta) return target;
-    return current + (target > current ? maxDelta : -maxDelta);
-  }
-  static float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
-  static bool Approximately(float a, float b) {
-    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f);
-  }
 };
 
 }  // namespace tumble

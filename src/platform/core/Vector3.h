@@ -19,7 +19,6 @@ struct Vector3 {
   static constexpr Vector3 Right() { return {1, 0, 0}; }
   static constexpr Vector3 Left() { return {-1, 0, 0}; }
   static constexpr Vector3 Forward() { return {0, 0, 1}; }
-  static constexpr Vector3 Back() { return {0, 0, -1}; }
 
   constexpr Vector3 operator+(const Vector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
   constexpr Vector3 operator-(const Vector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
@@ -28,8 +27,6 @@ struct Vector3 {
   constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
   Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
   Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-  Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
   constexpr bool operator==(const Vector3& o) const { return x == o.x && y == o.y && z == o.z; }
 
   float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
@@ -54,17 +51,6 @@ struct Vector3 {
     return a + (b - a) * t;
   }
   static constexpr Vector3 Scale(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-  static Vector3 ProjectOnPlane(const Vector3& v, const Vector3& normal) {
-    const float sq = normal.sqrMagnitude();
-    if (sq < 1e-12f) return v;
-    return v - normal * (Dot(v, normal) / sq);
-  }
-  static Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
-    const Vector3 d = target - current;
-    const float m = d.magnitude();
-    if (m <= maxDelta || m == 0.0f) return target;
-    return current + d / m * maxDelta;
-  }
 };
 
 inline constexpr Vector3 operator*(float s, const Vector3& v) { return v * s; }

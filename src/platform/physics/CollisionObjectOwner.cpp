@@ -1,7 +1,5 @@
 #include "platform/physics/CollisionObjectOwner.h"
 
-#include <bit>
-
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
 #include "platform/physics/Collider.h"
@@ -24,14 +22,6 @@ void CollisionObjectOwner::SetCollider(btCollisionObject& object, Collider& coll
 void CollisionObjectOwner::SetLayer(btCollisionObject& object, int layer) { object.setUserIndex2(layer); }
 
 int CollisionObjectOwner::Layer(const btCollisionObject& object) { return object.getUserIndex2(); }
-
-void CollisionObjectOwner::SetAngularSpeedCap(btCollisionObject& object, float radiansPerSecond) {
-  object.setUserIndex3(std::bit_cast<int>(radiansPerSecond));
-}
-
-float CollisionObjectOwner::AngularSpeedCap(const btCollisionObject& object) {
-  return std::bit_cast<float>(object.getUserIndex3());
-}
 
 Rigidbody* CollisionObjectOwner::Body(const btCollisionObject& object) {
   switch (object.getUserIndex()) {

@@ -8,9 +8,8 @@ class Collider;
 class Rigidbody;
 
 // Who a Bullet collision object belongs to. Bodies and the collision objects of static
-// colliders and triggers carry their owner in the user pointer and its kind in the user
-// index; the user index 2 holds the object's layer, and a body's user index 3 its angular
-// speed cap (the float's bits), so the world's integration finds it without a detour.
+// colliders and triggers carry their owner in the user pointer, its kind in the user index
+// and the object's layer in the user index 2.
 class CollisionObjectOwner {
  public:
   static constexpr int kBody = 1;
@@ -20,8 +19,6 @@ class CollisionObjectOwner {
   static void SetCollider(btCollisionObject& object, Collider& collider, int layer);
   static void SetLayer(btCollisionObject& object, int layer);
   static int Layer(const btCollisionObject& object);
-  static void SetAngularSpeedCap(btCollisionObject& object, float radiansPerSecond);
-  static float AngularSpeedCap(const btCollisionObject& object);
   // The body the object moves with, or null for a static collider.
   static Rigidbody* Body(const btCollisionObject& object);
   // The collider of a contact or ray hit; childIndex is the compound part, or -1.

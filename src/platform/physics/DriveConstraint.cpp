@@ -195,7 +195,7 @@ void DriveConstraint::WriteLinearRows(btConstraintInfo2* info, int& row) const {
   const btVector3 armA = pivotA - trA.getOrigin();
   const btVector3 armB = pivotB - trB.getOrigin();
   const btMatrix3x3 axes = trA.getBasis() * frameInA_.getBasis();
-  const btScalar gain = info->fps * (erp_[0] >= 0 ? erp_[0] : info->erp);
+  const btScalar gain = info->fps * info->erp;
   for (int i = 0; i < 3; ++i) {
     if (linear_[i] != LinearMotion::Locked) continue;
     const int s = row * info->rowskip;
@@ -209,7 +209,6 @@ void DriveConstraint::WriteLinearRows(btConstraintInfo2* info, int& row) const {
       info->m_J2angularAxis[s + k] = angB[k];
     }
     info->m_constraintError[s] = gain * (pivotB - pivotA).dot(axis);
-    if (cfm_[0] >= 0) info->cfm[s] = cfm_[0];
     ++row;
   }
 }
@@ -228,8 +227,7 @@ void DriveConstraint::WriteAngularRow(btConstraintInfo2* info, int row, const An
   btScalar& hi = info->m_upperLimit[s];
 
   if (r.kind != RowKind::Drive) {
-    const btScalar hardGain = info->fps * (erp_[1] >= 0 ? erp_[1] : info->erp);
-    if (cfm_[1] >= 0) cfm = cfm_[1];
+    const btScalar hardGain = info->fps * info->erp;
     switch (r.kind) {
       case RowKind::Lock:
         rhs = hardGain * r.error;
@@ -275,20 +273,8 @@ void DriveConstraint::WriteAngularRow(btConstraintInfo2* info, int row, const An
   }
 }
 
-void DriveConstraint::setParam(int num, btScalar value, int axis) {
-  btScalar* group = nullptr;
-  if (num == BT_CONSTRAINT_ERP || num == BT_CONSTRAINT_STOP_ERP) group = erp_;
-  if (num == BT_CONSTRAINT_CFM || num == BT_CONSTRAINT_STOP_CFM) group = cfm_;
-  if (group == nullptr || axis >= 6) return;
-  if (axis < 3) group[0] = value;
-  if (axis < 0 || axis >= 3) group[1] = value;
-}
+void DriveConstraint::setParam(int, btScalar, int) {}
 
-btScalar DriveConstraint::getParam(int num, int axis) const {
-  const int g = axis >= 3 ? 1 : 0;
-  if (num == BT_CONSTRAINT_ERP || num == BT_CONSTRAINT_STOP_ERP) return erp_[g];
-  if (num == BT_CONSTRAINT_CFM || num == BT_CONSTRAINT_STOP_CFM) return cfm_[g];
-  return 0;
-}
+btScalar DriveConstraint::getParam(int, int) const { return 0; }
 
 }  // namespace tumble

@@ -71,15 +71,12 @@ class DriveConstraint : public btTypedConstraint {
   void SetTargetRotation(const btQuaternion& target);
   void SetAngularXDrive(btScalar spring, btScalar damper, btScalar maxForce);
   void SetAngularYZDrive(btScalar spring, btScalar damper, btScalar maxForce);
-  void SetAngularXDrive(const Drive& d) { SetAngularXDrive(d.positionSpring, d.positionDamper, d.maximumForce); }
-  void SetAngularYZDrive(const Drive& d) { SetAngularYZDrive(d.positionSpring, d.positionDamper, d.maximumForce); }
   void SetLinearMotions(const LinearMotions& linear);
   void SetAngularLimits(const AngularLimits& limits);
 
   const btQuaternion& targetRotation() const { return target_; }  // normalised
   const Drive& angularXDrive() const { return xDrive_; }
   const Drive& angularYZDrive() const { return yzDrive_; }
-  const LinearMotions& linearMotions() const { return linear_; }
   const AngularLimits& angularLimits() const { return limits_; }
   const btTransform& frameInA() const { return frameInA_; }
   const btTransform& frameInB() const { return frameInB_; }
@@ -92,8 +89,8 @@ class DriveConstraint : public btTypedConstraint {
   // one setup pass without moving the bodies in between.
   void getInfo1(btConstraintInfo1* info) override;
   void getInfo2(btConstraintInfo2* info) override;
-  // BT_CONSTRAINT_ERP / STOP_ERP / CFM / STOP_CFM for the hard rows (locks and limits); axis
-  // 0..2 the linear rows, 3..5 the angular ones, -1 both. Drives take no parameters.
+  // The hard rows (locks and limits) take the solver's ERP and CFM; there are no parameters
+  // of the constraint's own to set.
   void setParam(int num, btScalar value, int axis = -1) override;
   btScalar getParam(int num, int axis = -1) const override;
 
@@ -128,8 +125,6 @@ class DriveConstraint : public btTypedConstraint {
   bool aIsWorld_;  // A is btTypedConstraint::getFixedBody()
   bool hasAngularLimits_ = false;
   int linearRowCount_ = 0;
-  btScalar erp_[2] = {-1, -1};  // linear, angular; < 0 means the solver's global ERP
-  btScalar cfm_[2] = {-1, -1};  // < 0 means the solver's global CFM
 
   // Filled by getInfo1, read by getInfo2.
   std::array<AngularRow, 9> angularRows_{};  // 3 drives + 2 limits per axis

@@ -1,6 +1,7 @@
 #include "platform/physics/ImpulseSolver.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -147,9 +148,10 @@ void Interleave(int count, const int* ends, Solve solve) {
 
 }  // namespace
 
-void ImpulseSolver::SetIslands(const Island* islands, int count) {
+void ImpulseSolver::SetIslands(const Island* islands, int count, const ConstraintKind* kinds) {
   islandCount_ = std::clamp(count, 0, kMaxIslands);
   std::copy(islands, islands + islandCount_, islands_);
+  kinds_ = kinds;
 }
 
 btScalar ImpulseSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
@@ -161,11 +163,19 @@ btScalar ImpulseSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
     m += islands_[i].manifolds;
     c += islands_[i].constraints;
   }
-  if (b != numBodies || m != numManifolds || c != numConstraints) islandCount_ = 0;  // not what was announced
+  // Islands side by side need exactly the arrays announced. Anything else is solved as one
+  // island of Bullet constraints, which is right but slow: a fault in the world's bookkeeping.
+  const bool asAnnounced = b == numBodies && m == numManifolds && c == numConstraints;
+  assert(islandCount_ == 0 || asAnnounced);
+  if (islandCount_ > 0 && !asAnnounced) {
+    islandCount_ = 0;
+    kinds_ = nullptr;
+  }
   const btScalar r = btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds,
                                                                      constraints, numConstraints, info, debugDrawer,
                                                                      dispatcher);
   islandCount_ = 0;
+  kinds_ = nullptr;
   return r;
 }
 
@@ -202,15 +212,16 @@ void ImpulseSolver::convertJoints(btTypedConstraint** constraints, int numConstr
     const int a = getOrInitSolverBody(c->getRigidBodyA(), info.m_timeStep);
     const int b = getOrInitSolverBody(c->getRigidBodyB(), info.m_timeStep);
     btSolverConstraint* rows = &m_tmpSolverNonContactConstraintPool[row];
-    if (c->getConstraintType() == MAX_CONSTRAINT_TYPE) {
+    if (IsDrive(i)) {
       ConvertDriveJoint(rows, *c, info1.m_numConstraintRows, a, b, info);
     } else {
       convertJoint(rows, c, info1, a, b, info);
     }
   }
+  jointRows_.resizeNoInitialize(totalRows);
   for (int i = 0; i < totalRows; ++i) {
-    btSolverConstraint& r = m_tmpSolverNonContactConstraintPool[i];
-    r.m_frictionIndex = r.m_contactNormal1.isZero() && r.m_contactNormal2.isZero() ? kAngularRow : 0;
+    const btSolverConstraint& r = m_tmpSolverNonContactConstraintPool[i];
+    jointRows_[i] = r.m_contactNormal1.isZero() && r.m_contactNormal2.isZero() ? JointRow::Angular : JointRow::Generic;
   }
 
   ranges_ = std::max(islandCount_, 1);
@@ -338,10 +349,11 @@ btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** 
   using LowerLimit = std::integral_constant<RowKind, RowKind::LowerLimit>;
   using Angular = std::integral_constant<RowKind, RowKind::Angular>;
 
+  const JointRow* jointRows = jointRows_.size() > 0 ? &jointRows_[0] : nullptr;
   Interleave(ranges_, jointEnds_, [&](int j) {
     btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
     if (iteration >= row.m_overrideNumSolverIterations) return;
-    if (row.m_frictionIndex == kAngularRow) {
+    if (jointRows[j] == JointRow::Angular) {
       solve(row, Angular{});
     } else {
       solve(row, Generic{});
@@ -352,7 +364,7 @@ btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** 
   for (int j = 0; j < numConstraints; ++j) {
     btTypedConstraint* c = constraints[j];
     // The engine's own constraint (see DriveConstraint) has nothing to solve here.
-    if (c->getConstraintType() == MAX_CONSTRAINT_TYPE || !c->isEnabled()) continue;
+    if (IsDrive(j) || !c->isEnabled()) continue;
     btSolverBody& a = m_tmpSolverBodyPool[getOrInitSolverBody(c->getRigidBodyA(), info.m_timeStep)];
     btSolverBody& b = m_tmpSolverBodyPool[getOrInitSolverBody(c->getRigidBodyB(), info.m_timeStep)];
     c->solveConstraintObsolete(a, b, info.m_timeStep);

@@ -27,9 +27,14 @@ class ImpulseSolver : public btSequentialImpulseConstraintSolver {
     int constraints = 0;
   };
 
-  // The next solveGroup's arrays hold these islands one after another. Without it, a group is
-  // one island.
-  void SetIslands(const Island* islands, int count);
+  // Drive: a DriveConstraint, whose rows the solver sets up itself and which has nothing to do
+  // in the iterations. Bullet: any other, left to Bullet's code.
+  enum class ConstraintKind : unsigned char { Bullet, Drive };
+
+  // The next solveGroup's arrays hold these islands one after another, and `kinds` gives the
+  // kind of each of its constraints (null: all Bullet). Without it, a group is one island of
+  // Bullet constraints, which gives the same numbers more slowly.
+  void SetIslands(const Island* islands, int count, const ConstraintKind* kinds);
 
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
@@ -43,14 +48,17 @@ class ImpulseSolver : public btSequentialImpulseConstraintSolver {
                                 int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
 
  private:
-  // Marks a joint row without linear parts, in the friction index joint rows do not use.
-  static constexpr int kAngularRow = 1;
+  // Which row solver a joint row takes: an angular one has no linear parts to solve.
+  enum class JointRow : unsigned char { Generic, Angular };
 
   void ConvertDriveJoint(btSolverConstraint* rows, btTypedConstraint& constraint, int count, int idA, int idB,
                          const btContactSolverInfo& info);
+  bool IsDrive(int constraint) const { return kinds_ != nullptr && kinds_[constraint] == ConstraintKind::Drive; }
 
   Island islands_[kMaxIslands];
   int islandCount_ = 0;
+  const ConstraintKind* kinds_ = nullptr;  // for the group being solved
+  btAlignedObjectArray<JointRow> jointRows_;  // beside the joint row pool
   // Where each island's rows end in the joint, contact and friction pools.
   int ranges_ = 1;
   int jointEnds_[kMaxIslands] = {};

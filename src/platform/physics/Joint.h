@@ -89,7 +89,6 @@ class Joint : public Component {
   void PrepareStep();
   // After a step: whether the load reached a break threshold.
   bool Overloaded() const;
-  bool Uses(const Rigidbody& body) const { return builtA_ == &body || builtB_ == &body; }
   bool Breakable() const { return !std::isinf(breakForce) || !std::isinf(breakTorque); }
   void ReportOnce(const std::string& problem);
 

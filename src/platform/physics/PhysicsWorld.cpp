@@ -110,7 +110,6 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
       world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())),
       filter_(std::make_unique<LayerCollisionFilter>()),
       contacts_(std::make_unique<ContactTracker>()) {
-  dispatcher_->setNearCallback(DynamicsWorld::NearCallback);
   world_->SetCollisionFilter(filter_.get());
   // Static colliders update their bounds themselves when they move.
   world_->setForceUpdateAllAabbs(false);
@@ -146,6 +145,8 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *world_; }
+
+void PhysicsWorld::SetStepping(PhysicsStepping stepping) { world_->SetStepping(stepping); }
 
 Vector3 PhysicsWorld::gravity() const { return FromBullet(world_->getGravity()); }
 
@@ -255,6 +256,9 @@ void PhysicsWorld::ReleaseJointsOf(Rigidbody& body) {
 void PhysicsWorld::BuildPending() {
   if (bodiesUnsorted_) SortBodies();
   if (pendingColliders_.empty() && pendingBodies_.empty()) return;
+  // All at once: side tables grown while the objects are made would scatter them in memory.
+  const size_t pending = pendingColliders_.size() + pendingBodies_.size();
+  world_->ReserveObjects(world_->getNumCollisionObjects() + static_cast<int>(pending));
   for (Collider* c : pendingColliders_) {
     c->pending_ = false;
     Rigidbody* body = c->FindBody();
@@ -342,7 +346,7 @@ void PhysicsWorld::Simulate(float h) {
   BuildPendingJoints();
   for (Collider* c : freeColliders_) c->SyncPose();
 
-  world_->stepSimulation(h, 0, h);
+  world_->Step(h);
 
   ForEachBody([](Rigidbody& b) { b.WriteBack(); });
   CheckJointBreaks();

@@ -6,6 +6,7 @@
 #include "platform/core/SceneSystem.h"
 #include "platform/core/Vector3.h"
 #include "platform/physics/ObjectStore.h"
+#include "platform/physics/PhysicsStepping.h"
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/ShapeStore.h"
 
@@ -34,7 +35,8 @@ class Scene;
 // at the next step (or when first needed, such as by a ray cast). Each step:
 //   before — builds what is new, applies edited fields, teleports bodies whose transforms
 //            someone else wrote, moves kinematic bodies, applies forces;
-//   step   — exactly one Bullet step of the fixed length;
+//   step   — exactly one step of the fixed length: DynamicsWorld::Step, whose stages are
+//            listed there;
 //   after  — writes poses back to the transforms (parents first), breaks overloaded joints,
 //            collects contacts; AfterSimulate then sends the contact and trigger events.
 // Nothing calls game code from inside Bullet, and nothing changes the Bullet world while
@@ -60,6 +62,8 @@ class PhysicsWorld : public SceneSystem {
 
   Vector3 gravity() const;
   void SetGravity(const Vector3& g);
+  // The engine's own stepping unless told otherwise (a benchmark compares Bullet's).
+  void SetStepping(PhysicsStepping stepping);
   Scene& scene() const { return scene_; }
   // For tests and tools that look at the Bullet world itself.
   btDiscreteDynamicsWorld& bulletWorld();
@@ -75,6 +79,7 @@ class PhysicsWorld : public SceneSystem {
   friend class Collider;
   friend class Joint;
 
+  DynamicsWorld& dynamicsWorld() { return *world_; }
   void Add(Rigidbody& body);
   void Remove(Rigidbody& body);
   void Add(Collider& collider);

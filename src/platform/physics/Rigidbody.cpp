@@ -14,6 +14,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionObjectOwner.h"
+#include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace tumble {
@@ -307,64 +308,86 @@ void Rigidbody::Release() {
   solids_.clear();
 }
 
+bool Rigidbody::TunablesApplied(float h) const {
+  return mass == appliedMass_ && isKinematic == appliedKinematic_ && useGravity == appliedGravity_ &&
+         drag == appliedDrag_ && angularDrag == appliedAngularDrag_ && h == appliedStep_ &&
+         constraints == appliedConstraints_ && maxAngularVelocity == appliedMaxAngularVelocity_ &&
+         gameObject().layer == appliedLayer_;
+}
+
+// Passes edited fields on to the Bullet body; force passes all of them.
 void Rigidbody::ApplyTunables(float h, bool force) {
-  if (!force && mass == appliedMass_ && isKinematic == appliedKinematic_ && useGravity == appliedGravity_ &&
-      drag == appliedDrag_ && angularDrag == appliedAngularDrag_ && h == appliedStep_ &&
-      constraints == appliedConstraints_ && maxAngularVelocity == appliedMaxAngularVelocity_ &&
-      gameObject().layer == appliedLayer_) {
-    return;
-  }
-  if (force || maxAngularVelocity != appliedMaxAngularVelocity_) {
-    CollisionObjectOwner::SetAngularSpeedCap(*body_, maxAngularVelocity);
-    appliedMaxAngularVelocity_ = maxAngularVelocity;
-  }
-  btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
+  if (!force && TunablesApplied(h)) return;
   const bool kinematicChanged = force || isKinematic != appliedKinematic_;
-  if (kinematicChanged || mass != appliedMass_) {
-    const float m = SanitisedMass();
-    const bool readd = kinematicChanged && body_->isInWorld();
-    // Bullet sorts bodies into static, kinematic and dynamic when they enter the world.
-    if (readd) bullet.removeRigidBody(body_.get());
-    int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
-    if (isKinematic) {
-      body_->setMassProps(0, btVector3(0, 0, 0));
-      flags |= btCollisionObject::CF_KINEMATIC_OBJECT;  // setMassProps(0) marked it static
-    } else {
-      body_->setMassProps(m, ToBullet(unitInertia_ * m));
-    }
-    body_->setCollisionFlags(flags);
-    body_->updateInertiaTensor();
-    if (readd) bullet.addRigidBody(body_.get());
-    appliedKinematic_ = isKinematic;
-    appliedMass_ = mass;
-  }
-  if (kinematicChanged || useGravity != appliedGravity_) {
-    // Re-entering the world gives a body the world's gravity unless told otherwise.
-    int flags = body_->getFlags();
-    body_->setFlags(useGravity ? flags & ~BT_DISABLE_WORLD_GRAVITY : flags | BT_DISABLE_WORLD_GRAVITY);
-    body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
-    appliedGravity_ = useGravity;
-  }
-  if (force || drag != appliedDrag_ || angularDrag != appliedAngularDrag_ || h != appliedStep_) {
-    body_->setDamping(BulletDamping(drag, h), BulletDamping(angularDrag, h));
-    appliedDrag_ = drag;
-    appliedAngularDrag_ = angularDrag;
-    appliedStep_ = h;
-  }
-  if (force || constraints != appliedConstraints_) {
-    using C = RigidbodyConstraints;
-    body_->setLinearFactor(Factors(constraints, C::FreezePositionX, C::FreezePositionY, C::FreezePositionZ));
-    body_->setAngularFactor(Factors(constraints, C::FreezeRotationX, C::FreezeRotationY, C::FreezeRotationZ));
-    appliedConstraints_ = constraints;
-  }
+  bool readded = false;
+  if (kinematicChanged || mass != appliedMass_) readded = ApplyMassAndKinematic(kinematicChanged);
+  if (kinematicChanged || useGravity != appliedGravity_) ApplyUseGravity();
+  if (force || drag != appliedDrag_ || angularDrag != appliedAngularDrag_ || h != appliedStep_) ApplyDrag(h);
+  if (force || constraints != appliedConstraints_) ApplyConstraints();
   if (gameObject().layer != appliedLayer_) {
-    // The pair cache only asks the layer filter about new pairs: re-adding asks again.
-    appliedLayer_ = gameObject().layer;
-    CollisionObjectOwner::SetLayer(*body_, appliedLayer_);
-    bullet.removeRigidBody(body_.get());
-    bullet.addRigidBody(body_.get());
-    body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
+    ApplyLayer();
+    readded = true;
   }
+  // A body that enters the world again has no speed cap there.
+  if (force || readded || maxAngularVelocity != appliedMaxAngularVelocity_) ApplyMaxAngularVelocity();
+}
+
+bool Rigidbody::ApplyMassAndKinematic(bool kinematicChanged) {
+  btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
+  const float m = SanitisedMass();
+  const bool readd = kinematicChanged && body_->isInWorld();
+  // Bullet sorts bodies into static, kinematic and dynamic when they enter the world.
+  if (readd) bullet.removeRigidBody(body_.get());
+  int flags = body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (isKinematic) {
+    body_->setMassProps(0, btVector3(0, 0, 0));
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;  // setMassProps(0) marked it static
+  } else {
+    body_->setMassProps(m, ToBullet(unitInertia_ * m));
+  }
+  body_->setCollisionFlags(flags);
+  body_->updateInertiaTensor();
+  if (readd) bullet.addRigidBody(body_.get());
+  appliedKinematic_ = isKinematic;
+  appliedMass_ = mass;
+  return readd;
+}
+
+void Rigidbody::ApplyUseGravity() {
+  // Re-entering the world gives a body the world's gravity unless told otherwise.
+  const int flags = body_->getFlags();
+  body_->setFlags(useGravity ? flags & ~BT_DISABLE_WORLD_GRAVITY : flags | BT_DISABLE_WORLD_GRAVITY);
+  body_->setGravity(useGravity ? world_->bulletWorld().getGravity() : btVector3(0, 0, 0));
+  appliedGravity_ = useGravity;
+}
+
+void Rigidbody::ApplyDrag(float h) {
+  body_->setDamping(BulletDamping(drag, h), BulletDamping(angularDrag, h));
+  appliedDrag_ = drag;
+  appliedAngularDrag_ = angularDrag;
+  appliedStep_ = h;
+}
+
+void Rigidbody::ApplyConstraints() {
+  using C = RigidbodyConstraints;
+  body_->setLinearFactor(Factors(constraints, C::FreezePositionX, C::FreezePositionY, C::FreezePositionZ));
+  body_->setAngularFactor(Factors(constraints, C::FreezeRotationX, C::FreezeRotationY, C::FreezeRotationZ));
+  appliedConstraints_ = constraints;
+}
+
+void Rigidbody::ApplyLayer() {
+  // The pair cache only asks the layer filter about new pairs: re-adding asks again.
+  btDiscreteDynamicsWorld& bullet = world_->bulletWorld();
+  appliedLayer_ = gameObject().layer;
+  CollisionObjectOwner::SetLayer(*body_, appliedLayer_);
+  bullet.removeRigidBody(body_.get());
+  bullet.addRigidBody(body_.get());
+  body_->setGravity(useGravity ? bullet.getGravity() : btVector3(0, 0, 0));
+}
+
+void Rigidbody::ApplyMaxAngularVelocity() {
+  world_->dynamicsWorld().SetAngularSpeedCap(*body_, maxAngularVelocity);
+  appliedMaxAngularVelocity_ = maxAngularVelocity;
 }
 
 void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity) {

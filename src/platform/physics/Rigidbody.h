@@ -106,6 +106,14 @@ class Rigidbody : public Component {
   // After a step: the new pose to the transform.
   void WriteBack();
   void ApplyTunables(float h, bool force);
+  bool TunablesApplied(float h) const;
+  // Whether the body had to leave the Bullet world and come back.
+  bool ApplyMassAndKinematic(bool kinematicChanged);
+  void ApplyUseGravity();
+  void ApplyDrag(float h);
+  void ApplyConstraints();
+  void ApplyLayer();
+  void ApplyMaxAngularVelocity();
   // Asks the memory for what the per-step passes will read soon: first this body's own lines,
   // then (once those have come) the transform, object and Bullet body they point to.
   void PrefetchOwn() const;

@@ -103,6 +103,21 @@ TEST_F(LifecycleTest, DisabledComponentGetsNoUpdatesAndDestroyIsDeferred) {
   EXPECT_EQ(gCalls, (std::vector<std::string>{"b.OnDisable"}));  // no handlers once doomed
 }
 
+TEST_F(LifecycleTest, AComponentDestroyedAloneIsDisabledAndLeavesItsObject) {
+  SceneRunner runner(std::make_unique<Scene>());
+  GameObject& o = runner.scene().CreateGameObject("A");
+  Recorder* a = Add(o, "a");
+  Add(o, "b");
+  runner.Frame(1.0f / 60);
+  gCalls.clear();
+
+  Component::Destroy(a);
+  runner.Frame(1.0f / 60);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"b.FixedUpdate", "b.Update", "a.OnDisable"}));
+  ASSERT_EQ(runner.scene().Find("A"), &o);
+  EXPECT_EQ(o.GetComponent<Recorder>()->label, "b");
+}
+
 // Stops its work when switched off, as a label animating on a task does.
 class Tidy : public Component {
  public:

@@ -240,6 +240,17 @@ TEST_F(PhysicsJoint, BreakForceZeroBreaksAtTheNextStepAndRemovesTheJoint) {
   EXPECT_LT(crate.position().y, 2.5f - 0.5f * 9.81f * 0.25f + 0.1f) << "it still holds";
 }
 
+// Weightless and at rest, the body puts no force at all on its joint: a break force of 0 is
+// reached all the same.
+TEST_F(PhysicsJoint, BreakForceZeroBreaksAJointThatCarriesNoLoad) {
+  Rigidbody& crate = Box("Crate", {0, 2, 0});
+  crate.useGravity = false;
+  Step();
+  crate.gameObject().AddComponent<FixedJoint>()->breakForce = 0;
+  Step();
+  EXPECT_EQ(crate.GetComponent<FixedJoint>(), nullptr);
+}
+
 struct BreakCase {
   float mass;
   bool breaks;

@@ -34,7 +34,6 @@ class RawWorld {
       : dispatcher_(&collisionConfig_),
         solver_(std::move(solver)),
         world_(&dispatcher_, &broadphase_, solver_.get(), &collisionConfig_) {
-    dispatcher_.setNearCallback(DynamicsWorld::NearCallback);
     world_.setGravity(gravity);
     world_.SetMaxAngularSpeed(kMaxAngularSpeed);
     btContactSolverInfo& info = world_.getSolverInfo();
@@ -87,7 +86,7 @@ class RawWorld {
   // Exactly one Bullet step per engine step.
   void Step(int steps = 1) {
     for (int i = 0; i < steps; ++i) {
-      world_.stepSimulation(kStep, 0, kStep);
+      world_.Step(kStep);
       time_ += kStep;
     }
   }

@@ -196,6 +196,35 @@ TEST_F(PhysicsRigidbody, AngularSpeedIsCappedAtMaxAngularVelocity) {
   EXPECT_NEAR(fast.angularVelocity().magnitude(), 40 * (1 - 0.05f * kStep), 0.01f);
 }
 
+// The world keeps the caps by each body's index in the Bullet world, which Bullet reuses when
+// an object leaves; a body that leaves and comes back (a kinematic switch) is given its cap again.
+TEST_F(PhysicsRigidbody, ACapStaysWithItsBodyAsOthersLeaveAndItComesBack) {
+  GameObject& wall = Make("Wall", {0, 5, 0});
+  wall.AddComponent<BoxCollider>();
+  Rigidbody& tiny = Ball("Tiny", {3, 0, 0});
+  Rigidbody& slow = Ball("Slow", {6, 0, 0});
+  Rigidbody& fast = Ball("Fast", {9, 0, 0});
+  tiny.maxAngularVelocity = 1;
+  slow.maxAngularVelocity = 2;
+  fast.maxAngularVelocity = 50;
+  for (Rigidbody* b : {&tiny, &slow, &fast}) b->useGravity = false;
+  Step();
+  Component::Destroy(&tiny.gameObject());
+  Step();
+  Component::Destroy(&wall);
+  Step();
+  slow.isKinematic = true;
+  Step();
+  slow.isKinematic = false;
+  Step();
+
+  slow.SetAngularVelocity({0, 100, 0});
+  fast.SetAngularVelocity({0, 80, 0});
+  Step();
+  EXPECT_NEAR(slow.angularVelocity().magnitude(), 2, 0.01f);
+  EXPECT_NEAR(fast.angularVelocity().magnitude(), 50, 0.01f);
+}
+
 TEST_F(PhysicsRigidbody, FrozenAxesStayPut) {
   Rigidbody& body = Ball("Bead", {0, 5, 0});
   body.constraints = RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation;

@@ -66,6 +66,14 @@ TEST_F(InvokeSchedulerTest, DelayedRepeatingAndCancelledCalls) {
   EXPECT_FALSE(caller->IsInvoking("Pong"));
 }
 
+// With a period that frames do not divide, each call is due a period after the last was due,
+// not a period after it ran: the calls keep their rate.
+TEST_F(InvokeSchedulerTest, RepeatingCallsKeepTheirPeriodFromWhenTheyWereDue) {
+  caller->InvokeRepeating("Ping", 0.375f, 0.375f);
+  for (int i = 0; i < 8; ++i) runner->Frame(0.25f);
+  EXPECT_EQ(caller->pingTimes, (std::vector<double>{0.5, 0.75, 1.25, 1.5, 2.0}));
+}
+
 TEST_F(InvokeSchedulerTest, CallsSurviveDeactivationButNotDestroy) {
   caller->Invoke("Ping", 0.1f);
   object->SetActive(false);

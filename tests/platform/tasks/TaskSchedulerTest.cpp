@@ -31,6 +31,11 @@ class Worker : public Component {
     co_await Seconds(0.1f);
     log.push_back("after0.1@" + std::to_string(Time::frameCount));
   }
+  Task WaitHalfASecond() {
+    log.push_back("start@" + std::to_string(Time::frameCount));
+    co_await Seconds(0.5f);
+    log.push_back("after0.5@" + std::to_string(Time::frameCount));
+  }
   Task WaitFrames() {
     log.push_back("f" + std::to_string(Time::frameCount));
     co_await NextFrame();
@@ -93,6 +98,15 @@ TEST_F(TaskSchedulerTest, SecondsFramesAndStepsResumeOnTheirClocks) {
   EXPECT_EQ(worker->log.size(), 2u);
   runner->Frame(0.005f);
   EXPECT_EQ(worker->log.back(), "s8in");
+}
+
+// Quarter-second frames hit the wait's end exactly: a wait of s seconds is over once s have passed.
+TEST_F(TaskSchedulerTest, ASecondsWaitEndsInTheFrameThatReachesItsEnd) {
+  worker->StartTask(worker->WaitHalfASecond());
+  Frames(1, 0.25f);
+  EXPECT_EQ(worker->log, (std::vector<std::string>{"start@0"}));
+  Frames(1, 0.25f);
+  EXPECT_EQ(worker->log, (std::vector<std::string>{"start@0", "after0.5@2"}));
 }
 
 TEST_F(TaskSchedulerTest, TransferWaitResumesWhenDone) {
