@@ -99,6 +99,23 @@ TEST_F(PhysicsPlane, RaysHitItAnywhereFromAbove) {
   EXPECT_FALSE(Physics::Raycast({0, 9, 0}, {1, 0, 0}, 1000)) << "a ray along it, above it";
 }
 
+// As a trigger the plane is a half-space: a body entering it falls on and is told once.
+TEST_F(PhysicsPlane, AsATriggerBodiesFallIntoItAndAreToldOnce) {
+  PlaneCollider& below = Plane({0, -1, 0});
+  below.isTrigger = true;
+  Rigidbody& ball = Ball("Ball", {5, 1, 0}, 0.25f);
+  auto* log = ball.gameObject().AddComponent<ContactRecorder>();
+  StepSeconds(0.4f);
+  EXPECT_EQ(log->Count("triggerEnter"), 0) << "still above it, though inside its bounds";
+  StepSeconds(1.1f);
+
+  EXPECT_LT(ball.transform().position().y, -3.0f) << "it fell through";
+  EXPECT_EQ(log->Count("triggerEnter"), 1);
+  EXPECT_EQ(log->Count("triggerExit"), 0);
+  EXPECT_EQ(log->Count("enter"), 0);
+  EXPECT_EQ(Debug::CountErrors(), 0u);
+}
+
 // A body cannot carry an endless plane: it is left out of the body, which falls on as if it
 // were not there, and the error says which objects.
 TEST_F(PhysicsPlane, UnderABodyItCollidesWithNothingAndSaysSo) {
