@@ -11,7 +11,8 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   const CommandLine c = CommandLine::Parse({"--headless", "--scene", "arena", "--seconds", "2", "--frame-dt", "0.02",
                                             "--trace", "t.csv", "--watch", "A:position.y,B:active", "--watch", "C:active",
                                             "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json",
-                                            "--window", "1560x720", "--flag-address", "http://127.0.0.1:9000/flag"});
+                                            "--window", "1560x720", "--flag-address", "http://127.0.0.1:9000/flag",
+                                            "--profile", "--graphics", "medium"});
   EXPECT_TRUE(c.headless);
   EXPECT_EQ(c.scene, "arena");
   EXPECT_FLOAT_EQ(*c.seconds, 2.0f);
@@ -24,6 +25,8 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   EXPECT_EQ(c.windowHeight, 720);
   EXPECT_EQ(c.flagAddress, "http://127.0.0.1:9000/flag");
   EXPECT_EQ(CommandLine::Parse({}).flagAddress, "") << "the scene's own address unless given";
+  EXPECT_TRUE(c.profile);
+  EXPECT_EQ(c.graphics, GraphicsQuality::Medium);
 }
 
 TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
@@ -33,6 +36,7 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--graphics", "ultra"}, "--graphics expects auto, high, medium or low"},
       {{"--seconds"}, "--seconds expects a value"},
       {{"--seconds", "two"}, "--seconds expects a number"},
       {{"--seconds", "2s"}, "--seconds expects a number"},
