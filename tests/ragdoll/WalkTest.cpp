@@ -10,7 +10,6 @@
 
 #include "RagdollLab.h"
 #include "platform/core/Time.h"
-#include "platform/physics/BoxCollider.h"
 
 namespace tumble::test {
 namespace {
@@ -19,11 +18,7 @@ using W = WobController;
 
 class RagdollWalkTest : public ::testing::Test {
  protected:
-  RagdollWalkTest() : s("ragdoll_lab"), probe(Controller(s)) {
-    // Ten seconds at the default speed is about 100 m: a ground wider than the lab's 80 m.
-    s.SetField("Ground", "BoxCollider", "size", nlohmann::json::array({400, 1, 400}));
-    s.Seconds(1.0f);
-  }
+  RagdollWalkTest() : s("ragdoll_lab"), probe(Controller(s)) { s.Seconds(1.0f); }
 
   bool Standing() { return probe.balanced() && !probe.isRagdoll(); }
   bool Walking() { return probe.walkForward() || probe.walkBackward(); }
@@ -156,33 +151,35 @@ TEST_F(RagdollWalkTest, WithoutStepPredictionTheSamePushStartsNoWalk) {
   EXPECT_FALSE(walked);
 }
 
-// The lab's ground once ended after 4 s of walking, and the player fell for ever.
-TEST(RagdollLabTest, TheGroundHoldsHalfAMinuteOfWalkingAndTheEdgeLeadsBack) {
+// The lab's ground once ended after 4 s of walking, and the player fell for ever; a box big
+// enough for a minute put a fallen character's contacts too far off for it to stand up.
+TEST(RagdollLabTest, AMinuteOfWalkingStaysOnTheGroundAndTheEdgeLeadsBack) {
   Scenario s("ragdoll_lab");
   s.Seconds(1.0f);
   const Vector3 start = RootTransform(s).position();
   s.SetAxis("Vertical", 1.0f);
-  s.Seconds(8.0f);
-  const float speed = Flat(RootTransform(s).position() - start).magnitude() / 8.0f;
-  s.SetAxis("Vertical", 0.0f);
-  EXPECT_GT(speed, 5.0f) << "it walked";
-  // The ground's tiles reach this far from the middle along x (and as far along z).
-  float halfGround = 0.0f;
-  for (BoxCollider* tile : s.scene().FindObjectsByType<BoxCollider>()) {
-    if (tile->gameObject().name.rfind("Ground", 0) != 0) continue;
-    halfGround = std::max(halfGround, tile->transform().position().x + tile->size.x / 2.0f);
+  float walked = 0.0f;
+  bool putBack = false;
+  for (int i = 0; i < 60 * 60; ++i) {
+    s.Frames(1);
+    const float d = Flat(RootTransform(s).position() - start).magnitude();
+    putBack = putBack || d < walked - 5.0f;
+    walked = std::max(walked, d);
   }
-  EXPECT_GT(halfGround, speed * 30.0f) << "walking speed " << speed << " m/s";
+  EXPECT_FALSE(putBack);
+  EXPECT_GT(walked, 300.0f) << "a minute at the default speed";
+  EXPECT_GT(RootTransform(s).position().y, 0.5f) << "still on its feet on the ground";
 
-  // Past the edge, the volume below brings both characters back to their start.
-  for (const std::string who : {"Player", "Npc1"}) {
-    s.Object(who).transform().SetPosition({halfGround + 20.0f, 0.0f, 0.0f});
-  }
-  EXPECT_TRUE(s.RunUntil(8.0f, [&] {
-    return Flat(RootTransform(s).position()).magnitude() < 5.0f &&
-           Flat(RootTransform(s, "Npc1").position() - Vector3(2.5f, 0, 2)).magnitude() < 5.0f;
-  }));
+  // Walking on, it meets the edge's volumes and comes back to its start, and stands there.
+  EXPECT_TRUE(s.RunUntil(60.0f, [&] { return Flat(RootTransform(s).position() - start).magnitude() < 5.0f; }));
+  s.SetAxis("Vertical", 0.0f);
   EXPECT_TRUE(s.RunUntil(10.0f, [&] { return s.Flag("Player", "balanced") && RootTransform(s).position().y > 0.5f; }));
+
+  // The other character's volumes stand at the same edge.
+  s.Object("Npc1").transform().SetPosition({705.0f, 0.0f, 2.0f});
+  EXPECT_TRUE(s.RunUntil(2.0f, [&] {
+    return Flat(RootTransform(s, "Npc1").position() - Vector3(2.5f, 0, 2)).magnitude() < 5.0f;
+  }));
 }
 
 }  // namespace

@@ -46,7 +46,10 @@ void AdWorker::Run() {
       return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
     if (Clock::now() < next->due) {
-      wake_.wait_until(lock, next->due);
+      // A copy: the wait reads its deadline again after waking, by when a Post may have
+      // moved the list (and the job) in memory.
+      const Clock::time_point due = next->due;
+      wake_.wait_until(lock, due);
       continue;
     }
     std::function<void()> work = std::move(next->work);

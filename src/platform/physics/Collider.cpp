@@ -69,6 +69,12 @@ void Collider::Build(PhysicsWorld& world, Rigidbody* body) {
   builtFriction_ = friction;
   builtBounciness_ = bounciness;
   builtLayer_ = gameObject().layer;
+  if (body != nullptr && !CanMoveWithBody()) {
+    // Built as static it would be dragged along by the body's writes to its transform.
+    Debug::LogError(TypeName() + " on '" + gameObject().Path() + "' cannot move with the Rigidbody on '" +
+                    body->gameObject().Path() + "'; it collides with nothing");
+    return;
+  }
   shape_ = MakeShape(builtScale_, world.shapeStore());
   shape_->setUserPointer(this);  // contacts on a body of one collider find it from the shape
   if (body != nullptr && !isTrigger) return;  // a part of the body's shape

@@ -62,6 +62,8 @@ class Collider : public Component {
   virtual float Volume(const Vector3& scale) const = 0;
   // The values MakeShape reads, to tell when they were edited.
   virtual std::array<float, 4> ShapeParameters() const = 0;
+  // False for a shape no body can carry: under a body it is left out, with an error line.
+  virtual bool CanMoveWithBody() const { return true; }
   virtual void DrawShape(const Color& color) const = 0;
 
   // Sizes, radii and heights in metres: Bullet loses all precision on shapes far larger

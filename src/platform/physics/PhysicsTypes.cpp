@@ -5,6 +5,7 @@
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/ConstantForce.h"
 #include "platform/physics/FixedJoint.h"
+#include "platform/physics/PlaneCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/reflect/TypeRegistry.h"
@@ -17,6 +18,7 @@ void RegisterPhysicsTypes() {
   r.Register<BoxCollider>("BoxCollider");
   r.Register<SphereCollider>("SphereCollider");
   r.Register<CapsuleCollider>("CapsuleCollider");
+  r.Register<PlaneCollider>("PlaneCollider");
   r.Register<ConfigurableJoint>("ConfigurableJoint");
   r.Register<FixedJoint>("FixedJoint");
   r.Register<ConstantForce>("ConstantForce");

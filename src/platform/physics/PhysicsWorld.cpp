@@ -51,6 +51,15 @@ void PrefetchAhead(const std::vector<T*>& list, size_t i, size_t bytes) {
   for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
 }
 
+// A box set down on a plane gets contacts under its corners from the first step, as it does on
+// a box: found one a step, it tips onto the first before the others hold it, and a ragdoll's
+// feet wobble it off balance.
+std::unique_ptr<btCollisionConfiguration> MakeCollisionConfiguration() {
+  auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  configuration->setPlaneConvexMultipointIterations();
+  return configuration;
+}
+
 template <class T>
 void EraseOne(std::vector<T*>& list, T* item) {
   auto it = std::find(list.begin(), list.end(), item);
@@ -108,7 +117,7 @@ PhysicsWorld* PhysicsWorld::Newest() {
 
 PhysicsWorld::PhysicsWorld(Scene& scene)
     : scene_(scene),
-      configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+      configuration_(MakeCollisionConfiguration()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<ImpulseSolver>()),

@@ -1,6 +1,8 @@
 // Renders real frames through SDL + GL (Mesa's software GL on CI) and checks pixels.
 // Without a display it starts a private Xvfb; it skips only when none can be had.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -76,12 +78,29 @@ std::pair<int, int> Project(const RenderView& view, const ScreenSize& size, cons
   return {static_cast<int>((x / w * 0.5f + 0.5f) * size.width), static_cast<int>((0.5f - y / w * 0.5f) * size.height)};
 }
 
+// Mesa's GL driver keeps a few allocations for good in its own globals, and is unloaded when
+// the window closes. The leak checker at exit then finds them unreferenced, allocated from code
+// it can no longer name, so no suppression can match them. Kept loaded for the life of the
+// process, the driver still holds them and nothing is reported.
+void KeepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string name = info->dlpi_name;
+        if (name.find("_dri.so") != std::string::npos || name.find("libgallium") != std::string::npos) {
+          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // never unloaded from now on
+        }
+        return 0;
+      },
+      nullptr);
+}
+
 class RenderBackendTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') StartXvfb();
     if (!OpenWindow() && xvfbPid == 0 && StartXvfb()) OpenWindow();
+    if (window) KeepGlDriverLoaded();
   }
 
   static void TearDownTestSuite() {
