@@ -11,6 +11,7 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/CollisionDispatcher.h"
 #include "platform/physics/CollisionObjectOwner.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/ContactTracker.h"
@@ -95,7 +96,7 @@ void PhysicsWorld::ForEachBody(Fn fn) {
 PhysicsWorld::PhysicsWorld(Scene& scene)
     : scene_(scene),
       configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
-      dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
+      dispatcher_(std::make_unique<CollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<ImpulseSolver>()),
       world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())),
