@@ -13,6 +13,7 @@ namespace {
 
 constexpr float kMinFrameDt = 1e-4f;
 constexpr float kMaxSeconds = 1e6f;
+constexpr int kMaxThreads = 64;
 
 float ParseFloat(const std::string& option, const std::string& text) {
   float v = 0.0f;
@@ -115,6 +116,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       if (const std::optional<std::string> why = WebAddress::WhyRefused(c.flagAddress)) {
         throw std::invalid_argument("--flag-address expects an http:// or https:// address (" + *why + ")");
       }
+    } else if (a == "--threads") {
+      c.threads = ParseInt(a, value());
+      if (*c.threads < 1 || *c.threads > kMaxThreads) throw std::invalid_argument("--threads expects 1 to 64 threads");
     } else if (a == "--seed") {
       c.seed = static_cast<unsigned>(ParseInt(a, value()));
     } else {
@@ -159,6 +163,7 @@ std::string CommandLine::Usage() {
          "  --debug-draw             start with debug drawing on\n"
          "  --inspector              start with the inspector open (F1 toggles it)\n"
          "  --seed N                 seed of the random source\n"
+         "  --threads N              threads of the physics step (default: the project's physicsThreads)\n"
          "  --assets DIR             asset folder (default: the one next to the program)\n";
 }
 

@@ -24,11 +24,7 @@ void Pause() {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int threads) {
-  const int workers = std::max(threads, 1) - 1;
-  workers_.reserve(static_cast<size_t>(workers));
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
-}
+WorkerPool::WorkerPool(int threads) : threads_(std::max(threads, 1)) {}
 
 WorkerPool::~WorkerPool() {
   {
@@ -50,6 +46,10 @@ int WorkerPool::DefaultThreads() {
 }
 
 void WorkerPool::RunJob(int count, Call call, void* context) {
+  if (workers_.empty()) {
+    workers_.reserve(static_cast<size_t>(threads_ - 1));
+    for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
+  }
   // Every worker has left the last job (busy_ reached 0), so nobody reads these now.
   call_ = call;
   context_ = context;

@@ -18,8 +18,8 @@ namespace tumble {
 // or split. A job whose items write only their own results therefore gives the same results
 // whatever the number of threads, and this is how the physics step uses it.
 //
-// Between jobs the workers spin for a moment (a physics step runs several jobs back to back),
-// then sleep until the next one.
+// The workers start with the first job that has more than one item. Between jobs they spin
+// for a moment (a physics step runs several jobs back to back), then sleep until the next one.
 class WorkerPool {
  public:
   // At most this many threads when the count is left to the pool.
@@ -31,7 +31,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+  int threads() const { return threads_; }
 
   // Calls work(item, thread) once for each item in [0, count) and returns when all are done.
   // `thread` is 0 in the calling thread and 1..threads()-1 in the workers, for scratch memory
@@ -39,7 +39,7 @@ class WorkerPool {
   template <class Work>
   void Run(int count, Work&& work) {
     if (count <= 0) return;
-    if (workers_.empty() || count == 1) {
+    if (threads_ == 1 || count == 1) {
       for (int i = 0; i < count; ++i) work(i, 0);
       return;
     }
@@ -59,6 +59,7 @@ class WorkerPool {
   // Takes items of the current job until none are left.
   void TakeItems(int thread);
 
+  int threads_;
   std::vector<std::thread> workers_;
   // The current job; written before generation_ moves on, read after it has.
   Call call_ = nullptr;

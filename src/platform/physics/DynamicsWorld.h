@@ -67,6 +67,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // The threads a step runs on, the calling one included; 1 starts none.
   void SetThreads(int threads);
   int threads() const;
+  // The islands of the last step.
+  int islandCount() const { return islands_.islandCount(); }
 
   // Which pairs of collision objects may collide at all; nullptr for Bullet's group and mask
   // test. Pairs of bodies linked by a joint without collisions never do.

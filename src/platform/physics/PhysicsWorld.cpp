@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/LayerMask.h"
 #include "platform/core/Scene.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
@@ -110,6 +111,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
   btContactSolverInfo& info = world_->getSolverInfo();
   info.m_numIterations = std::max(kMinSolverIterations, settings.solverIterations);
   info.m_erp = kJointErp;
+  world_->SetThreads(settings.physicsThreads > 0 ? settings.physicsThreads : WorkerPool::DefaultThreads());
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -139,6 +141,10 @@ PhysicsWorld::~PhysicsWorld() {
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *world_; }
 
 void PhysicsWorld::SetStepping(PhysicsStepping stepping) { world_->SetStepping(stepping); }
+
+void PhysicsWorld::SetThreads(int threads) { world_->SetThreads(threads); }
+
+int PhysicsWorld::threads() const { return world_->threads(); }
 
 Vector3 PhysicsWorld::gravity() const { return FromBullet(world_->getGravity()); }
 

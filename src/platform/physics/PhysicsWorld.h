@@ -65,6 +65,10 @@ class PhysicsWorld : public SceneSystem {
   void SetGravity(const Vector3& g);
   // The engine's own stepping unless told otherwise (a benchmark compares Bullet's).
   void SetStepping(PhysicsStepping stepping);
+  // The threads a step runs on, the calling one included (DynamicsWorld::SetThreads); the
+  // project's physicsThreads to begin with.
+  void SetThreads(int threads);
+  int threads() const;
   Scene& scene() const { return scene_; }
   // For tests and tools that look at the Bullet world itself.
   btDiscreteDynamicsWorld& bulletWorld();
