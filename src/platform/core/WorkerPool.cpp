@@ -27,10 +27,9 @@ void Pause() {
 WorkerPool::WorkerPool(int threads) : threads_(std::max(threads, 1)) {}
 
 WorkerPool::~WorkerPool() {
+  stopping_.store(true);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_.store(true, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
   }
   wake_.notify_all();
   for (std::thread& t : workers_) t.join();
@@ -50,51 +49,57 @@ void WorkerPool::RunJob(int count, Call call, void* context) {
     workers_.reserve(static_cast<size_t>(threads_ - 1));
     for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
   }
-  // Every worker has left the last job (busy_ reached 0), so nobody reads these now.
-  call_ = call;
-  context_ = context;
-  count_ = count;
-  next_.store(0, std::memory_order_relaxed);
-  busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    generation_.fetch_add(1, std::memory_order_release);
+  // The ticket is closed: no thread reads these until the new ticket is out.
+  const uint32_t job = JobOf(ticket_.load(std::memory_order_relaxed)) + 1;
+  call_.store(call, std::memory_order_relaxed);
+  context_.store(context, std::memory_order_relaxed);
+  count_.store(static_cast<uint32_t>(count), std::memory_order_relaxed);
+  done_.store(0, std::memory_order_relaxed);
+  ticket_.store(Ticket(job, 0));  // sequentially consistent, against sleepers_ below
+  if (sleepers_.load() > 0) {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_all();
   }
-  wake_.notify_all();
-  TakeItems(0);
-  for (int spins = 0; busy_.load(std::memory_order_acquire) != 0; ++spins) {
+  TakeItems(job, 0);
+  for (int spins = 0; done_.load(std::memory_order_acquire) != count; ++spins) {
     if (spins < kSpinsBeforeSleep) {
       Pause();
     } else {
       std::this_thread::yield();
     }
   }
+  ticket_.store(Ticket(job, kClosed), std::memory_order_relaxed);
 }
 
-void WorkerPool::TakeItems(int thread) {
-  for (int item = next_.fetch_add(1, std::memory_order_relaxed); item < count_;
-       item = next_.fetch_add(1, std::memory_order_relaxed)) {
-    call_(context_, item, thread);
+void WorkerPool::TakeItems(uint32_t job, int thread) {
+  uint64_t ticket = ticket_.load(std::memory_order_acquire);
+  for (;;) {
+    const uint32_t next = static_cast<uint32_t>(ticket);
+    if (JobOf(ticket) != job || next >= count_.load(std::memory_order_relaxed)) return;
+    if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      continue;  // taken by another thread, or the job changed: `ticket` holds what is there now
+    }
+    // The item is ours, so the job is not over and its call stays as it is until we are done.
+    call_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), static_cast<int>(next), thread);
+    done_.fetch_add(1, std::memory_order_release);
+    ticket = ticket_.load(std::memory_order_acquire);
   }
 }
 
 void WorkerPool::WorkerLoop(int thread) {
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
-    uint64_t now = generation_.load(std::memory_order_acquire);
-    for (int spins = 0; now == seen && spins < kSpinsBeforeSleep; ++spins) {
-      Pause();
-      now = generation_.load(std::memory_order_acquire);
-    }
-    if (now == seen) {
+    const auto fresh = [&] { return JobOf(ticket_.load()) != seen || stopping_.load(); };
+    for (int spins = 0; !fresh() && spins < kSpinsBeforeSleep; ++spins) Pause();
+    if (!fresh()) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
-      now = generation_.load(std::memory_order_acquire);
+      sleepers_.fetch_add(1);
+      wake_.wait(lock, fresh);
+      sleepers_.fetch_sub(1);
     }
-    seen = now;
-    if (stopping_.load(std::memory_order_relaxed)) return;
-    TakeItems(thread);
-    busy_.fetch_sub(1, std::memory_order_release);
+    if (stopping_.load()) return;
+    seen = JobOf(ticket_.load(std::memory_order_acquire));
+    TakeItems(seen, thread);
   }
 }
 

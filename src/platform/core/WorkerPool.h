@@ -18,8 +18,10 @@ namespace tumble {
 // or split. A job whose items write only their own results therefore gives the same results
 // whatever the number of threads, and this is how the physics step uses it.
 //
-// The workers start with the first job that has more than one item. Between jobs they spin
-// for a moment (a physics step runs several jobs back to back), then sleep until the next one.
+// A job is over when its items are done, not when every worker has looked at it: a worker
+// that the system has not scheduled holds nobody up unless it holds an item. The workers
+// start with the first job that has more than one item. Between jobs they spin for a moment
+// (a physics step runs jobs back to back), then sleep until the next one.
 class WorkerPool {
  public:
   // At most this many threads when the count is left to the pool.
@@ -56,19 +58,24 @@ class WorkerPool {
 
   void RunJob(int count, Call call, void* context);
   void WorkerLoop(int thread);
-  // Takes items of the current job until none are left.
-  void TakeItems(int thread);
+  // Takes items of job `job` until none are left or another job has begun.
+  void TakeItems(uint32_t job, int thread);
+
+  static constexpr uint32_t kClosed = 0xffffffffu;
+  static uint64_t Ticket(uint32_t job, uint32_t next) { return (uint64_t{job} << 32) | next; }
+  static uint32_t JobOf(uint64_t ticket) { return static_cast<uint32_t>(ticket >> 32); }
 
   int threads_;
   std::vector<std::thread> workers_;
-  // The current job; written before generation_ moves on, read after it has.
-  Call call_ = nullptr;
-  void* context_ = nullptr;
-  int count_ = 0;
-  std::atomic<int> next_{0};
-  // Workers still in the current job.
-  std::atomic<int> busy_{0};
-  std::atomic<uint64_t> generation_{0};
+  // The current job's number and its next item, taken by compare-and-swap: a thread that read
+  // an old job's ticket cannot take an item of the next. Closed between jobs.
+  std::atomic<uint64_t> ticket_{Ticket(0, kClosed)};
+  // The current job; written while the ticket is closed.
+  std::atomic<Call> call_{nullptr};
+  std::atomic<void*> context_{nullptr};
+  std::atomic<uint32_t> count_{0};
+  std::atomic<int> done_{0};  // items of the current job finished
+  std::atomic<int> sleepers_{0};
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
