@@ -18,8 +18,6 @@
 // (counts given as arguments replace 1 10 50 100 200; --threads LIST, default 1; pin it to
 // cores with taskset)
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,6 +36,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/physics/PhysicsStepping.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -197,8 +196,7 @@ int main(int argc, char** argv) {
   }
   if (counts.empty()) counts = {1, 10, 50, 100, 200};
   if (threads.empty()) threads = {1};
-  cpu_set_t cores;
-  std::printf("# cores available: %d\n", sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 0);
+  std::printf("# cores available: %d\n", tumble::WorkerPool::CoresAvailable());
   Time::Reset();
   ProjectSettings::Current() = ProjectSettings{};
   Time::fixedDeltaTime = ProjectSettings::Current().fixedDeltaTime;

@@ -13,8 +13,6 @@
 // cores (taskset -c 0-3 build/release/bench/pile_bench --threads 1,2,4).
 // Options: --threads LIST (default 1), --ragdolls N (default 160, in heaps of ten).
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/WorkerPool.h"
 #include "tests/platform/physics/RawHumanoid.h"
 #include "tests/platform/physics/RawWorld.h"
 
@@ -100,10 +99,6 @@ std::vector<int> ParseList(const char* text) {
   return out;
 }
 
-int CoresAvailable() {
-  cpu_set_t set;
-  return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
-}
 
 }  // namespace
 }  // namespace tumble::bench
@@ -121,7 +116,7 @@ int main(int argc, char** argv) {
   }
   if (threads.empty()) threads = {1};
   std::printf("# %d ragdolls lying in heaps of %d, limp, measured after %d settling steps; cores available: %d\n",
-              ragdolls, kPerHeap, kSettleSteps, CoresAvailable());
+              ragdolls, kPerHeap, kSettleSteps, tumble::WorkerPool::CoresAvailable());
   Pile pile(ragdolls);
   pile.SetThreads(threads.front());
   for (int i = 0; i < kSettleSteps; ++i) pile.Step();

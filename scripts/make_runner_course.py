@@ -32,7 +32,10 @@ LANE = round((MAX_X - MIN_X) / 3, 3)
 LANES = [round(MIN_X + LANE * (i + 0.5), 3) for i in range(3)]
 RUNNER_RADIUS = 0.35
 FLOOR_WIDTH = 10.34
-FLOOR_NEAR, FLOOR_FAR = -15.0, 385.0
+# Obstacle sections: the pattern below repeated, so a run lasts about five minutes.
+SECTION_LENGTH = 350.0
+SECTIONS = 6
+FLOOR_NEAR, FLOOR_FAR = -15.0, 35.0 + SECTION_LENGTH * SECTIONS
 FLOOR_Z = (FLOOR_NEAR + FLOOR_FAR) / 2
 FLOOR_LENGTH = FLOOR_FAR - FLOOR_NEAR
 FLOOR_Y = -0.5  # a 1 m slab whose top is at y = 0
@@ -57,9 +60,9 @@ COLOURS = {
     "gantry": [0.55, 0.58, 0.62, 1],
 }
 
-# The obstacles by the world z where they stand at the start of a run. The floor streams
-# 28 m during the 4 s start wait: nothing stands nearer than 40 m.
-LAYOUT = [
+# One section's obstacles by the world z where they stand at the start of a run. The floor
+# streams 28 m during the 4 s start wait: nothing stands nearer than 40 m.
+SECTION = [
     (45, "cube", {"from": 0, "to": 2}),
     (70, "beam", {}),
     (95, "lollipop", {"delay": True}),
@@ -77,6 +80,24 @@ LAYOUT = [
     (370, "cross", {"lane": 0}),
     (370, "cross", {"lane": 2}),
 ]
+
+
+def mirrored(args):
+    """The same obstacle with the lanes swapped end for end."""
+    out = dict(args)
+    for key in ("lane", "from", "to"):
+        if key in out:
+            out[key] = 2 - out[key]
+    return out
+
+
+def layout():
+    """Every obstacle of the course, section after section, nearest first."""
+    out = []
+    for section in range(SECTIONS):
+        for z, kind, args in SECTION:
+            out.append((z + section * SECTION_LENGTH, kind, mirrored(args) if section % 2 else args))
+    return out
 
 
 def r(v):
@@ -237,7 +258,7 @@ def canvas():
 def course():
     children = floor_markings()
     counts = {}
-    for z, kind, args in LAYOUT:
+    for z, kind, args in layout():
         counts[kind] = counts.get(kind, 0) + 1
         n = counts[kind]
         if kind == "cube":

@@ -1,10 +1,11 @@
 #include "app/CommandLine.h"
 
 #include <charconv>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
+#include "platform/core/FloatText.h"
 #include "platform/system/WebAddress.h"
 
 namespace tumble {
@@ -16,12 +17,9 @@ constexpr float kMaxSeconds = 1e6f;
 constexpr int kMaxThreads = 64;
 
 float ParseFloat(const std::string& option, const std::string& text) {
-  float v = 0.0f;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    throw std::invalid_argument(option + " expects a number, got '" + text + "'");
-  }
-  return v;
+  const std::optional<float> v = FloatText::ParseFloat(text);
+  if (!v) throw std::invalid_argument(option + " expects a number, got '" + text + "'");
+  return *v;
 }
 
 int ParseInt(const std::string& option, const std::string& text) {

@@ -18,11 +18,35 @@
 #include "platform/render/Inspector.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
+#include "platform/system/MainLoop.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRenderer.h"
 
 namespace tumble {
+
+namespace {
+
+// What a windowed run draws with, owned by the frame loop: in the browser, MainLoop::Run
+// unwinds RunWindowed's stack and the loop goes on without it.
+struct WindowedRun {
+  WindowedRun(std::unique_ptr<Window> w, const GlRendererSettings& settings)
+      : window(std::move(w)),
+        renderer(*window, settings),
+        sceneRenderer(*window, renderer),
+        uiRenderer(*window, renderer),
+        inspector(*window) {}
+
+  std::unique_ptr<Window> window;
+  GlRenderer renderer;
+  SceneRenderer sceneRenderer;
+  UIRenderer uiRenderer;
+  Inspector inspector;
+  Uint64 last = 0;
+  int exitCode = 0;
+};
+
+}  // namespace
 
 int Game::RunWindowed() {
   const bool screenshot = !options_.screenshotFile.empty();
@@ -41,21 +65,20 @@ int Game::RunWindowed() {
   }
   GlRendererSettings rendererSettings;
   rendererSettings.textureRoot = assetRoot_;
-  GlRenderer renderer(*window, rendererSettings);
-  SceneRenderer sceneRenderer(*window, renderer);
-  UIRenderer uiRenderer(*window, renderer);
-  Inspector inspector(*window);
-  inspector.SetVisible(options_.inspector);
+  auto run = std::make_shared<WindowedRun>(std::move(window), rendererSettings);
+  run->inspector.SetVisible(options_.inspector);
 
   // A recorded or replayed run must not let the sound card's timing steer the game.
   AudioDevice::UseMixerOrSilent(recording_ != nullptr || replay_ != nullptr);
-  Input::SetScreenSize(window->Size().width, window->Size().height);
+  Input::SetScreenSize(run->window->Size().width, run->window->Size().height);
   Cursor::Apply();
 
   const int screenshotFrames = std::max(1, options_.frames);
-  Uint64 last = SDL_GetPerformanceCounter();
-  bool running = true;
-  while (running) {
+  run->last = SDL_GetPerformanceCounter();
+  MainLoop::Run([this, run, screenshot, screenshotFrames] {
+    Window& window = *run->window;
+    Inspector& inspector = run->inspector;
+    bool running = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) running = false;
@@ -76,40 +99,45 @@ int Game::RunWindowed() {
     }
 
     const Uint64 now = SDL_GetPerformanceCounter();
-    const float measured = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
-    last = now;
+    const float measured = static_cast<float>(now - run->last) / static_cast<float>(SDL_GetPerformanceFrequency());
+    run->last = now;
     int steps = 0;
     if (replay_) {
       const long before = Time::fixedStepCount;
-      if (!StepReplayFrame()) break;
+      if (!StepReplayFrame()) {
+        PrintSummary("windowed");
+        return false;
+      }
       steps = static_cast<int>(Time::fixedStepCount - before);
     } else {
       // Screenshots step at the fixed frame length so they show the same moment every run.
       const float dt = screenshot ? options_.frameDt : std::clamp(measured, 0.0001f, 0.25f);
-      SetScreenSize(window->Size().width, window->Size().height);
+      SetScreenSize(window.Size().width, window.Size().height);
       steps = StepFrame(dt);
     }
     inspector.RecordFrame(measured, steps);
 
-    sceneRenderer.Render(runner_->scene());
-    uiRenderer.Draw(runner_->scene());
+    run->sceneRenderer.Render(runner_->scene());
+    run->uiRenderer.Draw(runner_->scene());
     inspector.Draw(runner_->scene());
-    renderer.Flush2D();
+    run->renderer.Flush2D();
 
     if (screenshot && frames_ >= screenshotFrames) {
       std::string error;
-      if (!window->SavePng(options_.screenshotFile, &error)) {
+      if (!window.SavePng(options_.screenshotFile, &error)) {
         std::cerr << "tumble: cannot write the screenshot: " << error << '\n';
-        return 1;
+        run->exitCode = 1;
+        return false;
       }
       PrintSummary("windowed");
-      return 0;
+      return false;
     }
-    window->SwapBuffers();
+    window.SwapBuffers();
     if (Finished()) running = false;
-  }
-  PrintSummary("windowed");
-  return 0;
+    if (!running) PrintSummary("windowed");
+    return running;
+  });
+  return run->exitCode;
 }
 
 }  // namespace tumble

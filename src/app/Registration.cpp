@@ -1,6 +1,5 @@
 #include "app/Registration.h"
 
-#include "ads/LanguageLabel.h"
 #include "ads/VontaAds.h"
 #include "arena/ObjectOutOfBound.h"
 #include "arena/PlayerOutOfBounds.h"
@@ -88,7 +87,6 @@ void RegisterAllTypes() {
   r.Register<PlayerOutOfBounds>("PlayerOutOfBounds");
   r.Register<ObjectOutOfBound>("ObjectOutOfBound");
   r.Register<VontaAds>("VontaAds");
-  r.Register<LanguageLabel>("LanguageLabel");
   r.Register<VideoPlayerControl>("VideoPlayerControl");
   r.Register<VideoProgressBar>("VideoProgressBar");
   r.Register<PregressBarAlphaControl>("PregressBarAlphaControl");

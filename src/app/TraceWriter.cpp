@@ -130,7 +130,9 @@ void TraceWriter::Rebind(Scene& scene) {
 void TraceWriter::WriteRow(double t, long step) {
   out_ << Seconds(t) << ',' << step;
   for (const auto& column : columns_) out_ << ',' << column();
-  out_ << '\n';
+  // Row by row: a run read while it goes on (a page has no end of run) or stopped midway
+  // still shows every step so far.
+  out_ << '\n' << std::flush;
 }
 
 }  // namespace tumble

@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     std::cout << tumble::CommandLine::Usage();
     return 0;
   }
-  tumble::Game game(std::move(options));
-  return game.Run();
+  // Not on the stack: in the browser, Run hands the frame loop to the page and unwinds
+  // main() (see MainLoop::Run), and the game lives on for as long as the page.
+  auto* game = new tumble::Game(std::move(options));
+  const int exitCode = game->Run();
+  delete game;
+  return exitCode;
 }

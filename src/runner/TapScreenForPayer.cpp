@@ -1,28 +1,17 @@
 #include "runner/TapScreenForPayer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "platform/core/Debug.h"
+#include "platform/core/FloatText.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/PointerEventData.h"
 #include "runner/PlayerControl.h"
 
 namespace tumble {
-
-namespace {
-
-// The shortest text that reads back as the same float: "5", "-12.5", "0.1".
-std::string ShortestText(float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-}  // namespace
 
 void TapScreenForPayer::Awake() {
   rigidBodyPlayer = player->GetComponent<Rigidbody>();
@@ -41,12 +30,13 @@ void TapScreenForPayer::OnDrag(const PointerEventData& eventData) {
   // A move that is no number would put the runner nowhere: the event is dropped instead.
   const float move = eventData.delta.x / deltaMove;
   if (!std::isfinite(eventData.delta.x) || deltaMove == 0.0f || !std::isfinite(deltaMove) || !std::isfinite(move)) {
-    Debug::LogError("TapScreenForPayer on '" + gameObject().Path() + "': drag of " + ShortestText(eventData.delta.x) +
-                    " px with deltaMove " + ShortestText(deltaMove) + " ignored");
+    Debug::LogError("TapScreenForPayer on '" + gameObject().Path() + "': drag of " +
+                    FloatText::Shortest(eventData.delta.x) + " px with deltaMove " + FloatText::Shortest(deltaMove) +
+                    " ignored");
     return;
   }
   deltaX = eventData.delta.x;
-  Debug::Log("eventData.delta.x = " + ShortestText(deltaX));
+  Debug::Log("eventData.delta.x = " + FloatText::Shortest(deltaX));
   const Vector3 p = player->transform().position();
   const float x = std::clamp(p.x + deltaX / deltaMove, kMinX, kMaxX);
   player->transform().SetPosition({x, p.y, p.z});

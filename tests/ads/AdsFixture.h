@@ -95,7 +95,7 @@ class AdsFixture : public ::testing::Test {
   void Start(std::optional<std::string> address = std::nullopt) {
     scenario.reset();
     scenario = std::make_unique<Scenario>(
-        "ads_demo", 1.0f / 60.0f,
+        sceneName, 1.0f / 60.0f,
         std::vector<Scenario::FieldOverride>{{"VontaAds", "flagRequestAddress", address.value_or(server.Url(kFlagPath))}});
   }
   // Lets every request in flight end, then runs the frame in which its task reads it.
@@ -145,6 +145,8 @@ class AdsFixture : public ::testing::Test {
   std::string answerBody = R"({"requtovonta": 2})";
   int answerStatus = 200;
   std::string answerType = "application/json";
+  // The scene a start loads.
+  std::string sceneName = "ads_demo";
   std::unique_ptr<Scenario> scenario;
 };
 

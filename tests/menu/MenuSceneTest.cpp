@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "ads/VontaAds.h"
 #include "menu/GameManager.h"
 #include "menu/GuyInteractive.h"
 #include "menu/GuyMove.h"
@@ -12,18 +15,35 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
+#include "platform/storage/MemoryKeyValueStore.h"
+#include "platform/storage/PlayerPrefs.h"
 #include "platform/system/Application.h"
 #include "platform/ui/Text.h"
+#include "support/Loopback.h"
 #include "support/Scenario.h"
 
 namespace tumble::test {
 namespace {
 
-// The real menu scene, driven by scripted clicks on its buttons as a finger would press them.
+// The real menu scene, driven by scripted clicks on its buttons as a finger would press them,
+// on an English device with no network. The player has agreed to the consent gate at an
+// earlier start, unless a test clears the setting.
 class MenuScene : public ::testing::Test {
  protected:
-  void SetUp() override { Application::SetLanguageOverride("en"); }
-  void TearDown() override { Application::SetLanguageOverride(std::nullopt); }
+  void SetUp() override {
+    Application::SetLanguageOverride("en");
+    PlayerPrefs::Use(store);
+    store.SetInt("isShowedGdprPanelInt", 1);
+  }
+  void TearDown() override {
+    PlayerPrefs::Close();
+    Application::SetLanguageOverride(std::nullopt);
+  }
+
+  // The flag request finds nobody listening: no adverts.
+  static std::vector<Scenario::FieldOverride> Offline() {
+    return {{"VontaAds", "flagRequestAddress", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/flag"}};
+  }
 
   // Flags of start, shop, modes, solo, online, menu camera, gameplay camera, ocean.
   static std::string Flags(Scenario& s) {
@@ -46,15 +66,32 @@ class MenuScene : public ::testing::Test {
            s.Get<MeshRenderer>("Island/ShopStand/ShopMannequin/Body/Crest2").material()->SceneDataName();
   }
   static Animator& MenuCamera(Scenario& s) { return s.Get<Animator>("MenuCameraRig/MenuCamera"); }
+  static bool GateShown(Scenario& s) {
+    return s.Object("VontaAds/Canvas/AgeCheck").activeSelf() || s.Object("VontaAds/Canvas/Consent").activeSelf();
+  }
+
+  MemoryKeyValueStore store;
 };
 
+// A first start: the consent gate lies over the start screen, and takes the clicks, until
+// the player agrees.
 TEST_F(MenuScene, ClicksWalkTheScreensAndTheShopPutsEachSkinOnBothFigures) {
-  Scenario s("menu");
+  store.DeleteKey("isShowedGdprPanelInt");
+  Scenario s("menu", 1.0f / 60.0f, Offline());
   s.Seconds(0.5f);
   ASSERT_EQ(Flags(s), "10000100");
   EXPECT_EQ(Skins(s), "materials/skin_coral.json materials/shop_skin_coral.json materials/skin_coral.json materials/skin_coral.json");
   EXPECT_EQ(s.Get<Text>("Canvas/Start/Play/Label").text, "PLAY");
   EXPECT_EQ(Camera::main(), &s.Get<Camera>("MenuCameraRig/MenuCamera"));
+  ASSERT_TRUE(s.Object("VontaAds/Canvas/AgeCheck").activeSelf());
+  ClickAndSettle(s, "Canvas/Start/Play");
+  EXPECT_EQ(Flags(s), "10000100") << "Play lies under the age check";
+  ClickAndSettle(s, "VontaAds/Canvas/AgeCheck/Panel/Yes");
+  ClickAndSettle(s, "Canvas/Start/Shop");
+  EXPECT_EQ(Flags(s), "10000100") << "Shop lies under the consent screen";
+  ClickAndSettle(s, "VontaAds/Canvas/Consent/Panel/Agree");
+  ASSERT_FALSE(GateShown(s));
+  EXPECT_EQ(store.FindInt("isShowedGdprPanelInt"), 1);
 
   struct Step {
     const char* click;
@@ -89,7 +126,7 @@ TEST_F(MenuScene, ClicksWalkTheScreensAndTheShopPutsEachSkinOnBothFigures) {
 }
 
 TEST_F(MenuScene, TheOnlineLabelSearchesWithDotsWhileItsScreenIsOn) {
-  Scenario s("menu");
+  Scenario s("menu", 1.0f / 60.0f, Offline());
   ClickAndSettle(s, "Canvas/Start/Play");
   ClickAndSettle(s, "Canvas/Modes/Online");
   const Text& label = s.Get<Text>("Canvas/Online/Panel/Search");
@@ -104,15 +141,24 @@ TEST_F(MenuScene, TheOnlineLabelSearchesWithDotsWhileItsScreenIsOn) {
 }
 
 TEST_F(MenuScene, SoloHandsTheViewToTheGameplayCameraOverTheOceanAndComesBack) {
-  Scenario s("menu");
+  Scenario s("menu", 1.0f / 60.0f, Offline());
   ClickAndSettle(s, "Canvas/Start/Play");
   ClickAndSettle(s, "Canvas/Modes/Solo");
   EXPECT_EQ(Flags(s), "00010011");
   EXPECT_EQ(Camera::main(), &s.Get<Camera>("GameplayCamera"));
+  // The course's touch surface woke with the screen and started a run.
+  const Transform& floor = s.Object("SoloScreen/Runner Course/Floor").transform();
+  const float floorStart = s.Field("SoloScreen/Runner Course/Floor", "FloorMove", "startPosition")[2].get<float>();
+  EXPECT_TRUE(s.Get<Rigidbody>("SoloScreen/Runner Course/Guy 1 Player").isKinematic);
   s.Seconds(0.5f);
+  EXPECT_NEAR(floor.position().z, floorStart - 0.5f * 7.0f, 0.2f) << "the floor streams";
+  // Back lies over the course's full-screen touch surface.
   ClickAndSettle(s, "SoloScreen/SoloUI/Back");
   EXPECT_EQ(Flags(s), "00100101") << "the ocean stays on";
   EXPECT_EQ(Camera::main(), &s.Get<Camera>("MenuCameraRig/MenuCamera"));
+  const float floorLeft = floor.position().z;
+  s.Seconds(0.5f);
+  EXPECT_EQ(floor.position().z, floorLeft) << "the floor stops with its screen";
 }
 
 TEST_F(MenuScene, TheModeSelectionLoadsTheArenaAndTheVideosAndTheMenuAgain) {
@@ -121,11 +167,14 @@ TEST_F(MenuScene, TheModeSelectionLoadsTheArenaAndTheVideosAndTheMenuAgain) {
     const char* scene;
   };
   for (const Case& c : {Case{"Canvas/Modes/Arena", "arena"}, Case{"Canvas/Modes/Video", "video"}}) {
-    Scenario s("menu");
+    Scenario s("menu", 1.0f / 60.0f, Offline());
     ClickAndSettle(s, "Canvas/Start/Play");
     ClickAndSettle(s, c.button);
     s.Frames(1);
     ASSERT_EQ(s.scene().name(), c.scene);
+    // The ads controller came along with its screens.
+    const std::vector<VontaAds*> controllers = s.scene().FindObjectsByType<VontaAds>();
+    ASSERT_EQ(controllers.size(), 1u) << c.scene;
     s.Seconds(1.0f);
     EXPECT_TRUE(s.AllFinite()) << c.scene;
     // The new scene's components find its own camera as it loads, not the menu's.
@@ -136,13 +185,20 @@ TEST_F(MenuScene, TheModeSelectionLoadsTheArenaAndTheVideosAndTheMenuAgain) {
     s.Seconds(0.5f);
     EXPECT_EQ(Flags(s), "10000100") << "a fresh menu at its start screen";
     EXPECT_EQ(s.Get<ShopAction>("Canvas/Shop").indexCurrent, 0);
+    // The menu's own copy of the controller removed itself: one controller, one consent step.
+    EXPECT_EQ(s.scene().FindObjectsByType<VontaAds>(), controllers) << c.scene;
+    EXPECT_EQ(s.Object("VontaAds").GetComponent<VontaAds>(), controllers.front()) << c.scene;
+    EXPECT_EQ(std::count_if(Debug::Captured().begin(), Debug::Captured().end(),
+                            [](const Debug::Entry& e) { return e.text == "FAILED"; }),
+              1)
+        << c.scene;
   }
 }
 
 // Runs off the island's edge, falls into the death zone and comes back where it started;
 // after stepping on the flag's pad it comes back there instead.
 TEST_F(MenuScene, TheCharacterRunsJumpsAndComesBackFromAFall) {
-  Scenario s("menu");
+  Scenario s("menu", 1.0f / 60.0f, Offline());
   s.Seconds(0.5f);
   GameObject& guy = s.Object("Island/MenuGuy");
   const Vector3 start = guy.transform().position();

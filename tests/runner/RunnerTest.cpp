@@ -24,7 +24,6 @@ const std::string kFloor = "Solo/Runner Course/Floor";
 const std::string kSurface = "Solo/Runner Course/Canvas/TouchSurface";
 constexpr float kStartX = 1.77f;
 constexpr float kStartY = 0.02f;
-constexpr float kFloorStartZ = 185.0f;
 
 void Pointer(PointerEventType type, float x, float y) { Input::System().QueuePointerEvent({0, type, x, y}); }
 
@@ -38,7 +37,7 @@ void Drag(Scenario& s, float dx, float dy = 0.0f) {
 
 class RunnerCourse : public ::testing::Test {
  protected:
-  RunnerCourse() : s("runner"), runnerObject(s.Object(kRunner)) {}
+  RunnerCourse() : s("runner"), runnerObject(s.Object(kRunner)), floorStartZ(floorZ()) {}
 
   // By reference: a lollipop that carries the runner moves it out of its path.
   Transform& runner() { return runnerObject.transform(); }
@@ -60,6 +59,8 @@ class RunnerCourse : public ::testing::Test {
 
   Scenario s;
   GameObject& runnerObject;
+  // Where the floor stands as the scene loads, before any physics step.
+  const float floorStartZ;
 };
 
 TEST_F(RunnerCourse, EachStartResetsTheFloorAndHoldsTheRunnerForFourSeconds) {
@@ -69,14 +70,14 @@ TEST_F(RunnerCourse, EachStartResetsTheFloorAndHoldsTheRunnerForFourSeconds) {
   s.Seconds(3.9f);
   EXPECT_TRUE(body().isKinematic);
   EXPECT_FLOAT_EQ(runner().position().y, kStartY) << "held in place";
-  EXPECT_LT(floorZ(), kFloorStartZ - 3.9f * 7 + 0.2f) << "the floor streams during the wait";
+  EXPECT_LT(floorZ(), floorStartZ - 3.9f * 7 + 0.2f) << "the floor streams during the wait";
   s.Seconds(0.2f);
   EXPECT_FALSE(body().isKinematic);
   EXPECT_TRUE(running());
 
   s.Seconds(2.0f);
   EnterSolo();
-  EXPECT_FLOAT_EQ(floorZ(), kFloorStartZ) << "the floor is back at its start before the wait";
+  EXPECT_FLOAT_EQ(floorZ(), floorStartZ) << "the floor is back at its start before the wait";
   EXPECT_TRUE(body().isKinematic);
   EXPECT_FALSE(running());
   const double firstStart = Time::time;

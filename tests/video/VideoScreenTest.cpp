@@ -5,7 +5,10 @@
 #include "VideoScreen.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Time.h"
+#include "platform/storage/MemoryKeyValueStore.h"
+#include "platform/storage/PlayerPrefs.h"
 #include "platform/storage/TempFolder.h"
+#include "platform/system/Application.h"
 #include "support/Loopback.h"
 #include "support/TestVideoWriter.h"
 
@@ -185,15 +188,25 @@ TEST(VideoScreenTest, EverySampleVideoPlaysToItsEndWithItsSound) {
 }
 
 TEST(VideoScreenTest, TheListsBackControlLeavesForTheMenu) {
-  VideoScreen v;
-  Debug::ClearCapture();
-  v.s.Click("Canvas/StartImage/Menu");
-  v.s.Frames(1);
-  // Until the menu scene exists its load fails with one line naming it.
-  if (v.s.scene().name() != "menu") {
-    EXPECT_EQ(Debug::CountErrors(), 1u);
-    EXPECT_TRUE(Debug::Contains("menu"));
+  // A first start on an English device: the menu opens under its consent gate, which asks
+  // nothing of the network until the player chooses.
+  MemoryKeyValueStore store;
+  PlayerPrefs::Use(store);
+  Application::SetLanguageOverride("en");
+  {
+    VideoScreen v;
+    Debug::ClearCapture();
+    v.s.Click("Canvas/StartImage/Menu");
+    v.s.Frames(1);
+    EXPECT_EQ(v.s.scene().name(), "menu");
+    v.s.Seconds(0.5f);
+    EXPECT_TRUE(v.s.Object("Canvas/Start").activeSelf());
+    EXPECT_TRUE(v.s.Object("VontaAds/Canvas/AgeCheck").activeSelf());
+    EXPECT_EQ(v.s.scene().Find("Canvas/StartImage"), nullptr) << "the video screen is gone";
+    EXPECT_EQ(Debug::CountErrors(), 0u) << (Debug::Captured().empty() ? "" : Debug::Captured().back().text);
   }
+  Application::SetLanguageOverride(std::nullopt);
+  PlayerPrefs::Close();
 }
 
 }  // namespace

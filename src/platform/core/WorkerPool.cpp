@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -14,6 +18,12 @@ namespace {
 // stages between the jobs of one physics step.
 constexpr int kSpinsBeforeSleep = 2000;
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kBuiltWithThreads = false;
+#else
+constexpr bool kBuiltWithThreads = true;
+#endif
+
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
@@ -24,7 +34,8 @@ void Pause() {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int threads) : threads_(std::max(threads, 1)) {}
+// Where threads are not built (the browser without its thread flags) there is only the caller.
+WorkerPool::WorkerPool(int threads) : threads_(kBuiltWithThreads ? std::max(threads, 1) : 1) {}
 
 WorkerPool::~WorkerPool() {
   stopping_.store(true);
@@ -35,13 +46,16 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-int WorkerPool::DefaultThreads() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  return 1;
-#else
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMaxDefaultThreads);
+int WorkerPool::DefaultThreads() { return std::clamp(CoresAvailable(), 1, kMaxDefaultThreads); }
+
+int WorkerPool::CoresAvailable() {
+  if (!kBuiltWithThreads) return 1;
+#if defined(__linux__)
+  // The cores this process may run on (taskset narrows them), not all the machine has.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(CPU_COUNT(&set), 1);
 #endif
+  return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 }
 
 void WorkerPool::RunJob(int count, Call call, void* context) {

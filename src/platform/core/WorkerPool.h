@@ -52,6 +52,8 @@ class WorkerPool {
 
   // The cores this process may use, at most kMaxDefaultThreads; 1 where threads are not built.
   static int DefaultThreads();
+  // The cores this process may run on; 1 where threads are not built.
+  static int CoresAvailable();
 
  private:
   using Call = void (*)(void* context, int item, int thread);

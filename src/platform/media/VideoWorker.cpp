@@ -1,6 +1,7 @@
 #include "platform/media/VideoWorker.h"
 
 #include <chrono>
+#include <system_error>
 #include <utility>
 
 namespace tumble {
@@ -16,7 +17,12 @@ VideoWorker::~VideoWorker() {
 }
 
 void VideoWorker::StartThread() {
-  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  if (!ownThread_ || thread_.joinable()) return;
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    ownThread_ = false;
+  }
 }
 
 void VideoWorker::Open(const std::string& address, int soundFrequency, int soundChannels) {
@@ -42,7 +48,7 @@ void VideoWorker::Open(const std::string& address, int soundFrequency, int sound
 void VideoWorker::Close() {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!thread_.joinable()) return;
+    if (ownThread_ && !thread_.joinable()) return;
     ++openGeneration_;
     ++seekGeneration_;
     pendingOpen_.reset();
@@ -72,15 +78,17 @@ void VideoWorker::Seek(std::int64_t frame) {
 }
 
 std::optional<VideoWorker::Opened> VideoWorker::TakeOpened() {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::unique_lock<std::mutex> lock(lock_);
+  StepHere(lock);
   return std::exchange(opened_, std::nullopt);
 }
 
 bool VideoWorker::TakeFrame(std::int64_t target, Frame& shown) {
   bool took = false;
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> lock(lock_);
     target_ = target;
+    StepHere(lock);
     while (!frames_.empty() && frames_.front().number <= target) {
       shown = std::move(frames_.front());
       frames_.pop_front();
@@ -105,6 +113,8 @@ VideoWorker::Progress VideoWorker::progress() const {
 
 bool VideoWorker::WaitUntilIdle(double maxSeconds) const {
   std::unique_lock<std::mutex> lock(lock_);
+  // Without a thread nothing happens between the caller's calls.
+  if (!ownThread_) return true;
   return idle_.wait_for(lock, std::chrono::duration<double>(maxSeconds), [this] { return !busy_ && !HasWork(); });
 }
 
@@ -125,14 +135,24 @@ void VideoWorker::Run() {
     if (!HasWork()) idle_.notify_all();
     wake_.wait(lock, [this] { return quit_ || HasWork(); });
     if (quit_) return;
-    // A new request clears the interrupt raised for the one it replaced.
-    interrupt_ = false;
-    if (pendingOpen_ || pendingClose_) {
-      DoOpen(lock);
-    } else {
-      DoDecode(lock);
-    }
+    Step(lock);
   }
+}
+
+void VideoWorker::Step(std::unique_lock<std::mutex>& lock) {
+  // A new request clears the interrupt raised for the one it replaced.
+  interrupt_ = false;
+  if (pendingOpen_ || pendingClose_) {
+    DoOpen(lock);
+  } else {
+    DoDecode(lock);
+  }
+}
+
+void VideoWorker::StepHere(std::unique_lock<std::mutex>& lock) {
+  if (ownThread_) return;
+  // An open and a full queue ahead at most, so one call never decodes without end.
+  for (std::size_t steps = 0; steps <= kFramesAhead && HasWork(); ++steps) Step(lock);
 }
 
 void VideoWorker::DoOpen(std::unique_lock<std::mutex>& lock) {

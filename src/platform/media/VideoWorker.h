@@ -26,6 +26,8 @@ namespace tumble {
 // asked for, with the sound that comes with them, then waits; frames that fall behind
 // the one asked for are dropped as it goes, so a short skip forward is decoded through
 // at the worker's own pace.
+// Where no thread can be started (the browser build has none), the caller's thread does
+// the same work instead, a step at a time, inside TakeOpened and TakeFrame.
 class VideoWorker {
  public:
   static constexpr std::size_t kFramesAhead = 8;
@@ -49,7 +51,9 @@ class VideoWorker {
     bool ended = false;
   };
 
-  VideoWorker() = default;
+  // ownThread false: never start a thread; the caller's calls do the work (as where none
+  // can be started).
+  explicit VideoWorker(bool ownThread = true) : ownThread_(ownThread) {}
   // Interrupts whatever the thread is doing and waits for it to stop.
   ~VideoWorker();
   VideoWorker(const VideoWorker&) = delete;
@@ -83,6 +87,10 @@ class VideoWorker {
   };
 
   void Run();
+  // One request or one frame's decoding; with the lock held on entry and exit.
+  void Step(std::unique_lock<std::mutex>& lock);
+  // Without a thread: the steps up to the next idle point (an open, then decoding ahead).
+  void StepHere(std::unique_lock<std::mutex>& lock);
   bool HasWork() const;
   // Queued frames past the target.
   std::size_t FramesAhead() const;
@@ -116,6 +124,7 @@ class VideoWorker {
   Progress progress_;
   bool busy_ = false;
   bool quit_ = false;
+  bool ownThread_ = true;
   std::thread thread_;
 };
 

@@ -8,9 +8,9 @@ namespace tumble {
 
 class HttpRequest;
 
-// The one curl multi handle every HttpRequest runs on. Main thread only: the app calls
-// Poll once per frame before the scene frame, so tasks awaiting a request resume in the
-// same frame its answer is read.
+// The one curl multi handle every HttpRequest runs on (in the browser, the page's fetches).
+// Main thread only: the app calls Poll once per frame before the scene frame, so tasks
+// awaiting a request resume in the same frame its answer is read.
 class HttpClient {
  public:
   static HttpClient& Instance();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -43,13 +44,19 @@ class HttpRequest : public Transfer {
   friend class HttpClient;
 
   explicit HttpRequest(std::string address);
+  // Hands a checked address to the transport: curl on the desktop (HttpRequest_Curl.cpp),
+  // the browser's fetch in the page (HttpRequest_Fetch.cpp).
+  static void Start(const std::shared_ptr<HttpRequest>& request);
+  // False, and nothing kept, once the body would pass maxBodyBytes_.
+  bool AppendBody(const char* data, std::size_t bytes);
   void Fail(std::string error);
-  // Called by HttpClient once curl is finished with the transfer; result is a CURLcode.
+  // Called once the transport is finished with the transfer; result is a CURLcode on the
+  // desktop, an HTTP status in the browser.
   void Finish(int result);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 
   std::string address_;
-  void* easy_ = nullptr;  // CURL*; curl headers stay out of engine headers
+  void* easy_ = nullptr;  // CURL* (emscripten_fetch_t* in the browser); their headers stay out of here
   std::size_t maxBodyBytes_ = 0;
   bool tooLarge_ = false;
   bool done_ = false;
@@ -59,6 +66,8 @@ class HttpRequest : public Transfer {
   std::string body_;
   std::string error_;
   std::array<char, 256> curlError_{};
+  // The browser's fetch reports a timeout as no answer at all; the time tells them apart.
+  std::chrono::steady_clock::time_point startedAt_;
 };
 
 }  // namespace tumble

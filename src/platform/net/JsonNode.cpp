@@ -1,12 +1,13 @@
 #include "platform/net/JsonNode.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/core/FloatText.h"
 
 namespace tumble {
 
@@ -29,10 +30,7 @@ std::optional<double> NumberInText(std::string_view text) {
   if (first == std::string_view::npos) return std::nullopt;
   text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
   if (text.front() == '+') text.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return FloatText::ParseDouble(text);
 }
 
 }  // namespace

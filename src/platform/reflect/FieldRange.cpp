@@ -1,18 +1,13 @@
 #include "platform/reflect/FieldRange.h"
 
-#include <charconv>
-
+#include "platform/core/FloatText.h"
 #include "platform/reflect/FieldError.h"
 
 namespace tumble {
 
 namespace {
 
-std::string Number(float v) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-  return ec == std::errc() ? std::string(text, end) : "?";
-}
+std::string Number(float v) { return FloatText::Shortest(v); }
 
 }  // namespace
 

@@ -16,17 +16,18 @@
 #include "platform/reflect/LoadContext.h"
 #include "platform/reflect/TypeInfo.h"
 #include "platform/render/DebugDraw.h"
+#include "platform/render/GlApi.h"
 #include "platform/render/Window.h"
 
 namespace tumble {
 
-Inspector::Inspector(Window& window) : window_(window) {
+Inspector::Inspector(Window& window) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini beside the game
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window.NativeWindow(), window.GlContext());
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(gl::kShaderVersion);
 }
 
 Inspector::~Inspector() {

@@ -37,7 +37,6 @@ class Inspector {
   void DrawSelection(Scene& scene);
   void DrawStats();
 
-  Window& window_;
   bool visible_ = false;
   ObjectHandle selected_;
   void* selectedObject_ = nullptr;

@@ -241,6 +241,19 @@ std::shared_ptr<Mesh> MeshFactory::RoundedBox(const Vector3& size, float radius,
 
 std::shared_ptr<Mesh> MeshFactory::Merge(std::span<const MeshPart> parts) {
   auto merged = std::make_shared<Mesh>();
+  // Room for every part at once: Append reserves what one part needs, which alone would
+  // copy the whole mesh again at each part.
+  std::size_t vertices = 0;
+  std::size_t indices = 0;
+  for (const MeshPart& part : parts) {
+    if (!part.mesh) continue;
+    vertices += part.mesh->positions.size();
+    indices += part.mesh->indices.size();
+  }
+  merged->positions.reserve(vertices);
+  merged->normals.reserve(vertices);
+  merged->uvs.reserve(vertices);
+  merged->indices.reserve(indices);
   for (const MeshPart& part : parts) {
     if (part.mesh) merged->Append(*part.mesh, part.transform);
   }

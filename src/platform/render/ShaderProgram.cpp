@@ -1,6 +1,6 @@
 #include "platform/render/ShaderProgram.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/GlApi.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,8 +9,6 @@
 namespace tumble {
 
 namespace {
-
-constexpr const char* kVersionLine = "#version 330 core\n";
 
 std::string InfoLog(GLuint object, bool isProgram) {
   GLint length = 0;
@@ -24,7 +22,7 @@ std::string InfoLog(GLuint object, bool isProgram) {
 
 GLuint Compile(const std::string& name, GLenum stage, const char* source) {
   const GLuint shader = glCreateShader(stage);
-  const char* parts[] = {kVersionLine, source};
+  const char* parts[] = {gl::kShaderHeader, source};
   glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;

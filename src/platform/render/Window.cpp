@@ -1,9 +1,10 @@
 #include "platform/render/Window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <stdexcept>
+
+#include "platform/render/GlApi.h"
 
 namespace tumble {
 
@@ -11,10 +12,10 @@ namespace {
 
 void RequestContext(int samples) {
   SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl::kMajorVersion);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kMinorVersion);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl::kEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, gl::kEs ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -52,10 +53,11 @@ Window::Window(const WindowSettings& settings) {
   if (context == nullptr) {
     const std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw std::runtime_error("Window: cannot create an OpenGL 3.3 core window: " + reason);
+    throw std::runtime_error(std::string("Window: cannot create an OpenGL ") + (gl::kEs ? "ES 3.0" : "3.3 core") +
+                             " window: " + reason);
   }
   SDL_GL_MakeCurrent(window, context);
-  if (epoxy_gl_version() < 33) {
+  if (gl::ContextVersion() < gl::kMajorVersion * 10 + gl::kMinorVersion) {
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -73,6 +75,7 @@ Window::~Window() {
 void Window::SwapBuffers() { SDL_GL_SwapWindow(window); }
 
 void Window::SetVsync(bool enabled) {
+  if (gl::kInBrowser) return;
   // Adaptive vsync first (a late frame tears instead of waiting a whole refresh).
   if (!enabled || SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(enabled ? 1 : 0);
 }

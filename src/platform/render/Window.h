@@ -10,7 +10,7 @@ struct SDL_Window;
 
 namespace tumble {
 
-// The game's window and its OpenGL 3.3 core context. It owns SDL's video subsystem
+// The game's window and its OpenGL 3.3 core context (OpenGL ES 3.0 in the browser). It owns SDL's video subsystem
 // but never reads events: the input facility polls them.
 class Window {
  public:

@@ -10,6 +10,10 @@
 
 #include "platform/core/Debug.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace tumble {
 
 namespace {
@@ -29,7 +33,9 @@ bool MakeFolders(const fs::path& folder, std::string& why) {
     if (::mkdir(sofar.c_str(), 0700) == 0) continue;
     const int error = errno;
     std::error_code ec;
-    if (error == EEXIST && fs::is_directory(sofar, ec)) continue;
+    // A folder that is there already is fine, whatever mkdir said (the browser's file
+    // system answers EINVAL for "/").
+    if (fs::is_directory(sofar, ec)) continue;
     why = error == EEXIST ? sofar.string() + " is not a folder" : sofar.string() + ": " + std::strerror(error);
     return false;
   }
@@ -60,6 +66,13 @@ std::optional<fs::path> DataFolder::Resolve(const std::optional<fs::path>& overr
     return std::nullopt;
   }
   return folder;
+}
+
+void DataFolder::Persist() {
+#ifdef __EMSCRIPTEN__
+  // The page defines the write-back (src/app/web/pre.js), beside the mount it belongs to.
+  EM_ASM(Module.persistDataFolder());
+#endif
 }
 
 }  // namespace tumble

@@ -15,6 +15,12 @@ class DataFolder {
   // error logged, when there is no such folder and it cannot be made.
   static std::optional<std::filesystem::path> Resolve(
       const std::optional<std::filesystem::path>& overrideDir = std::nullopt);
+
+  // Call after each write in the folder. On the desktop the write is on disk already. In the
+  // browser the folder is a copy in memory of a browser database (IndexedDB, loaded by the
+  // page before the game starts), and this starts writing it back; writes made meanwhile
+  // follow in one more pass.
+  static void Persist();
 };
 
 }  // namespace tumble

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/Debug.h"
+#include "platform/storage/DataFolder.h"
 
 namespace tumble {
 
@@ -463,6 +464,8 @@ void SqliteKeyValueStore::RunWrite(sqlite3_stmt* statement, const std::string& k
   if (sqlite3_step(statement) != SQLITE_DONE) {
     Debug::LogError(std::string("Settings: could not ") + doing + " \"" + key + "\" in " + file_.string() + ": " +
                     sqlite3_errmsg(db_));
+  } else {
+    DataFolder::Persist();
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);

@@ -3,7 +3,15 @@
 #include "platform/core/Debug.h"
 #include "platform/system/LocaleLanguage.h"
 #include "platform/system/WebAddress.h"
+
+// The system browser: the desktop's, or a new tab beside the game's page.
+#ifdef __EMSCRIPTEN__
+#include "platform/system/BrowserTabUrlOpener.h"
+using SystemBrowser = tumble::BrowserTabUrlOpener;
+#else
 #include "platform/system/XdgUrlOpener.h"
+using SystemBrowser = tumble::XdgUrlOpener;
+#endif
 
 namespace tumble {
 
@@ -11,7 +19,7 @@ namespace {
 
 struct ApplicationState {
   std::optional<SystemLanguage> languageOverride;
-  XdgUrlOpener browser;
+  SystemBrowser browser;
   UrlOpener* opener = &browser;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <utility>
 
+#include "platform/core/Coroutine.h"
 #include "platform/tasks/TaskWait.h"
 
 namespace tumble {
@@ -54,7 +54,10 @@ class Task {
 };
 
 // What a task waits for. Each awaiter records its wait in the promise and suspends.
+// Constructors, not aggregates, so that `Seconds(0.3f)` compiles with the web build's
+// compiler too (clang 14 has no parenthesised aggregate initialisation).
 struct Seconds {
+  explicit Seconds(float s) : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Task::Handle h) const noexcept { h.promise().wait = TaskWait::ForSeconds(seconds); }
@@ -74,6 +77,7 @@ struct NextFixedStep {
 };
 
 struct Done {
+  explicit Done(const Transfer& t) : transfer(t) {}
   const Transfer& transfer;
   bool await_ready() const noexcept { return transfer.IsDone(); }
   void await_suspend(Task::Handle h) const noexcept { h.promise().wait = TaskWait::ForTransfer(transfer); }
