@@ -174,12 +174,14 @@ objects.append({"name": "Sun", "rotation": {"euler": [50, -35, 0]},
 
 # --- the level ---------------------------------------------------------------------------
 
+# The floor and the void receive shadows but cast none: nothing lies under them to shade,
+# and as casters they would fill the whole shadow map every frame.
 objects.append(box("Floor", (0, -0.5, 0), (2 * HALF, 1, 2 * HALF), FLOOR,
-                   material={"color": FLOOR, "grid": 2, "specular": 0.1}))
+                   material={"color": FLOOR, "grid": 2, "specular": 0.1, "castShadows": False}))
 # Dark and far below, fading into the sky with distance: nothing there to land on.
 objects.append({"name": "Void", "position": [0, -70, 0], "components": [
     {"type": "MeshRenderer", "mesh": {"primitive": "plane", "width": 800, "depth": 800},
-     "materials": [{"color": VOID, "specular": 0}]}]})
+     "materials": [{"color": VOID, "specular": 0, "castShadows": False}]}]})
 
 # The rim: walls everywhere except the west stretch z in [-5, 15] and the north stretch x in [10, 45].
 H, T = HALF, WALL_THICKNESS / 2

@@ -64,6 +64,12 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       c.debugDraw = true;
     } else if (a == "--inspector") {
       c.inspector = true;
+    } else if (a == "--profile") {
+      c.profile = true;
+    } else if (a == "--graphics") {
+      const std::optional<GraphicsQuality> quality = ParseGraphicsQuality(value());
+      if (!quality) throw std::invalid_argument("--graphics expects auto, high, medium or low");
+      c.graphics = *quality;
     } else if (a == "--scene") {
       c.scene = value();
     } else if (a == "--frame-dt") {
@@ -160,6 +166,8 @@ std::string CommandLine::Usage() {
          "  --touch                  show the on-screen touch controls\n"
          "  --debug-draw             start with debug drawing on\n"
          "  --inspector              start with the inspector open (F1 toggles it)\n"
+         "  --profile                time the frame's stages; print them at the end of the run\n"
+         "  --graphics Q             auto (by the GPU), high, medium or low: what a pixel may cost\n"
          "  --seed N                 seed of the random source\n"
          "  --threads N              threads of the physics step (default: the project's physicsThreads)\n"
          "  --assets DIR             asset folder (default: the one next to the program)\n";

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/GraphicsQuality.h"
+
 namespace tumble {
 
 // The command line of `tumble`; see Usage() for every option.
@@ -27,6 +29,8 @@ struct CommandLine {
   bool touch = false;
   bool debugDraw = false;
   bool inspector = false;
+  bool profile = false;
+  GraphicsQuality graphics = GraphicsQuality::Auto;
   // The window's size in screen pixels (--window WxH), the screen the UI lays out on.
   int windowWidth = 1280;
   int windowHeight = 720;

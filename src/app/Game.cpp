@@ -11,6 +11,8 @@
 #include "app/TraceWriter.h"
 #include "platform/ads/HouseAdSettings.h"
 #include "platform/core/Debug.h"
+#include "platform/core/ProfileScope.h"
+#include "platform/core/Profiler.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
@@ -131,8 +133,19 @@ bool Game::Setup() {
 
 int Game::Run() {
   if (!Setup()) return 1;
+  Profiler::SetEnabled(options_.profile);
   const int code = options_.headless ? (replay_ ? RunReplayHeadless() : RunHeadless()) : RunWindowed();
   return Finish() ? code : 1;
+}
+
+void Game::PrintProfile() const {
+  Profiler::EndFrame();
+  const StageTimes& times = Profiler::times();
+  std::printf("tumble: stage times over %ld frames\n%s", times.frames(), StageTimes::Table(times.Run()).c_str());
+  if (firstFrameSeconds_ > 0.0) {
+    std::printf("tumble: first frame on screen %.3f s after the process started\n", firstFrameSeconds_);
+  }
+  std::fflush(stdout);
 }
 
 bool Game::Finish() {
@@ -181,29 +194,45 @@ bool Game::StepReplayFrame() {
 }
 
 int Game::RunReplayHeadless() {
-  while (!Finished() && StepReplayFrame()) DebugDraw::Clear();
+  while (!Finished()) {
+    Profiler::BeginFrame();
+    if (!StepReplayFrame()) break;
+    DebugDraw::Clear();
+  }
   PrintSummary("replayed headless");
   return 0;
 }
 
 int Game::StepFrame(float deltaTime) {
-  // Scripted events are due by the time this frame will show, in real time, so a script
-  // can press Resume on a paused game.
-  if (script_) script_->Apply(Time::unscaledTime + deltaTime);
-  Input::Update(deltaTime);
-  // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
-  // A headless run, whose frames take far less than their game time, waits for the ones in
-  // flight instead: an answer then comes a frame after its request at every run, not after
-  // however many frames the network happened to take.
-  if (options_.headless) {
-    HttpClient& http = HttpClient::Instance();
-    http.PollUntilIdle(http.timeoutSeconds() + 1.0);
-  } else {
-    HttpClient::Instance().Poll();
+  {
+    ProfileScope timed("input");
+    // Scripted events are due by the time this frame will show, in real time, so a script
+    // can press Resume on a paused game.
+    if (script_) script_->Apply(Time::unscaledTime + deltaTime);
+    Input::Update(deltaTime);
   }
-  runner_->scene().System<UISystem>().ProcessPointers();
+  {
+    ProfileScope timed("network");
+    // Transfers advance without blocking; tasks waiting on one resume in this frame's task pass.
+    // A headless run, whose frames take far less than their game time, waits for the ones in
+    // flight instead: an answer then comes a frame after its request at every run, not after
+    // however many frames the network happened to take.
+    if (options_.headless) {
+      HttpClient& http = HttpClient::Instance();
+      http.PollUntilIdle(http.timeoutSeconds() + 1.0);
+    } else {
+      HttpClient::Instance().Poll();
+    }
+  }
+  {
+    ProfileScope timed("UI pointers");
+    runner_->scene().System<UISystem>().ProcessPointers();
+  }
   const int steps = runner_->Frame(deltaTime);
-  if (DebugDraw::enabled) runner_->scene().RunDrawGizmos();
+  if (DebugDraw::enabled) {
+    ProfileScope timed("gizmos");
+    runner_->scene().RunDrawGizmos();
+  }
   ++frames_;
   if (recording_) recording_->EndFrame(deltaTime, screenWidth_, screenHeight_);
   return steps;
@@ -216,6 +245,7 @@ int Game::RunHeadless() {
   const float dt = options_.frameDt;
   const long frames = std::lround(options_.seconds.value_or(kDefaultHeadlessSeconds) / dt);
   while (frames_ < frames) {
+    Profiler::BeginFrame();
     StepFrame(dt);
     // Nothing draws the debug primitives headless; they last one frame all the same.
     DebugDraw::Clear();
@@ -228,6 +258,7 @@ void Game::PrintSummary(const char* mode) const {
   std::printf("tumble: scene '%s' ran %.2f s %s: %ld frames, %ld physics steps, %zu errors logged\n",
               runner_->scene().name().c_str(), Time::time, mode, frames_, Time::fixedStepCount, Debug::CountErrors());
   std::fflush(stdout);
+  if (options_.profile) PrintProfile();
 }
 
 }  // namespace tumble

@@ -50,7 +50,10 @@ class Game {
   // The next recorded frame's screen size and events, then the frame; false at the end.
   bool StepReplayFrame();
   bool Finished() const;
+  // The run's summary line, then with --profile its stage times.
   void PrintSummary(const char* mode) const;
+  // The stage times of the run and when its first frame showed; closes the open frame.
+  void PrintProfile() const;
 
   CommandLine options_;
   std::string assetRoot_;
@@ -65,6 +68,7 @@ class Game {
   int screenHeight_ = 720;
   std::unique_ptr<RecordingUrlOpener> urlRecorder_;
   long frames_ = 0;
+  double firstFrameSeconds_ = 0.0;
 };
 
 }  // namespace tumble

@@ -8,6 +8,8 @@
 #include "app/Game.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Debug.h"
+#include "platform/core/ProfileScope.h"
+#include "platform/core/Profiler.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
 #include "platform/input/Cursor.h"
@@ -19,6 +21,7 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Window.h"
 #include "platform/system/MainLoop.h"
+#include "platform/system/ProcessClock.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UIRenderer.h"
@@ -65,6 +68,7 @@ int Game::RunWindowed() {
   }
   GlRendererSettings rendererSettings;
   rendererSettings.textureRoot = assetRoot_;
+  rendererSettings.quality = options_.graphics;
   auto run = std::make_shared<WindowedRun>(std::move(window), rendererSettings);
   run->inspector.SetVisible(options_.inspector);
 
@@ -79,23 +83,29 @@ int Game::RunWindowed() {
     Window& window = *run->window;
     Inspector& inspector = run->inspector;
     bool running = true;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      if (event.type == SDL_QUIT) running = false;
-      if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && event.key.repeat == 0) {
-        inspector.Toggle();
-        // The inspector needs the pointer; the follow camera takes it back on close.
-        Cursor::SetLockState(inspector.visible() ? CursorLockMode::None : CursorLockMode::Locked);
-        Cursor::SetVisible(inspector.visible());
-        continue;
+    // The open inspector shows the stage times, so they are kept while it is.
+    Profiler::SetEnabled(options_.profile || inspector.visible());
+    Profiler::BeginFrame();
+    {
+      ProfileScope timed("input");
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) running = false;
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && event.key.repeat == 0) {
+          inspector.Toggle();
+          // The inspector needs the pointer; the follow camera takes it back on close.
+          Cursor::SetLockState(inspector.visible() ? CursorLockMode::None : CursorLockMode::Locked);
+          Cursor::SetVisible(inspector.visible());
+          continue;
+        }
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+          Cursor::SetLockState(CursorLockMode::None);
+          Cursor::SetVisible(true);
+        }
+        if (inspector.HandleEvent(event)) continue;
+        // A replay plays the recorded events; the devices only stop it or open the inspector.
+        if (!replay_) HandleDeviceEvent(event);
       }
-      if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
-        Cursor::SetLockState(CursorLockMode::None);
-        Cursor::SetVisible(true);
-      }
-      if (inspector.HandleEvent(event)) continue;
-      // A replay plays the recorded events; the devices only stop it or open the inspector.
-      if (!replay_) HandleDeviceEvent(event);
     }
 
     const Uint64 now = SDL_GetPerformanceCounter();
@@ -117,10 +127,13 @@ int Game::RunWindowed() {
     }
     inspector.RecordFrame(measured, steps);
 
-    run->sceneRenderer.Render(runner_->scene());
-    run->uiRenderer.Draw(runner_->scene());
-    inspector.Draw(runner_->scene());
-    run->renderer.Flush2D();
+    {
+      ProfileScope timed("render");
+      run->sceneRenderer.Render(runner_->scene());
+      run->uiRenderer.Draw(runner_->scene());
+      inspector.Draw(runner_->scene());
+      run->renderer.Flush2D();
+    }
 
     if (screenshot && frames_ >= screenshotFrames) {
       std::string error;
@@ -132,7 +145,12 @@ int Game::RunWindowed() {
       PrintSummary("windowed");
       return false;
     }
-    window.SwapBuffers();
+    {
+      // With a software rasteriser most of the drawing is done here, when the frame is shown.
+      ProfileScope timed("present");
+      window.SwapBuffers();
+    }
+    if (firstFrameSeconds_ == 0.0) firstFrameSeconds_ = ProcessClock::SecondsSinceStart();
     if (Finished()) running = false;
     if (!running) PrintSummary("windowed");
     return running;

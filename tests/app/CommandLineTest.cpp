@@ -12,7 +12,7 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
                                             "--trace", "t.csv", "--watch", "A:position.y,B:active", "--watch", "C:active",
                                             "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json",
                                             "--window", "1560x720", "--flag-address", "http://127.0.0.1:9000/flag",
-                                            "--threads", "2"});
+                                            "--profile", "--graphics", "medium", "--threads", "2"});
   EXPECT_TRUE(c.headless);
   EXPECT_EQ(c.scene, "arena");
   EXPECT_FLOAT_EQ(*c.seconds, 2.0f);
@@ -27,6 +27,8 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   EXPECT_EQ(c.threads, 2);
   EXPECT_EQ(CommandLine::Parse({}).flagAddress, "") << "the scene's own address unless given";
   EXPECT_FALSE(CommandLine::Parse({}).threads) << "the project's setting unless given";
+  EXPECT_TRUE(c.profile);
+  EXPECT_EQ(c.graphics, GraphicsQuality::Medium);
 }
 
 TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
@@ -36,6 +38,7 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--graphics", "ultra"}, "--graphics expects auto, high, medium or low"},
       {{"--seconds"}, "--seconds expects a value"},
       {{"--seconds", "two"}, "--seconds expects a number"},
       {{"--seconds", "2s"}, "--seconds expects a number"},

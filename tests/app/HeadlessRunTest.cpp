@@ -158,6 +158,25 @@ TEST_F(AppHeadlessRunTest, TheLogFileHoldsTheRunsLogTexts) {
   EXPECT_NE(text.str().find("sample: blinker has toggled 2 times"), std::string::npos) << text.str();
 }
 
+TEST_F(AppHeadlessRunTest, ProfilePrintsTheStageTimesOfEveryFrameAtTheEnd) {
+  const RunResult r = RunTumble("--headless --scene sample --seconds 1 --profile --data-dir " + Path("data"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const size_t table = r.output.find("tumble: stage times over 60 frames\n");
+  ASSERT_NE(table, std::string::npos) << r.output;
+  EXPECT_GT(table, r.output.find("tumble: scene 'sample' ran 1.00 s headless")) << "the table comes after the run";
+  // Physics stages nest in the steps, which come before the frame's updates.
+  const std::vector<std::string> rows = {"\nframe ", "\n  input ", "\n  physics steps ", "\n    FixedUpdate ",
+                                         "\n    physics ", "\n    contacts ", "\n  Update ", "\n  untimed "};
+  size_t at = table;
+  for (const std::string& row : rows) {
+    const size_t found = r.output.find(row, at);
+    EXPECT_NE(found, std::string::npos) << "no row '" << row.substr(1) << "' in order in\n" << r.output.substr(table);
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(RunTumble("--headless --scene sample --seconds 1 --data-dir " + Path("data")).output.find("stage times"),
+            std::string::npos);
+}
+
 TEST_F(AppHeadlessRunTest, TheFlagAddressOptionReachesTheAdsController) {
   // A loopback port with nothing behind it: the request fails at once, naming the port.
   const std::string address = "http://127.0.0.1:9/flag";

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/core/Debug.h"
+#include "platform/core/ProfileScope.h"
 #include "platform/core/ScriptError.h"
 #include "platform/core/Transform.h"
 #include "platform/tasks/InvokeScheduler.h"
@@ -206,7 +207,12 @@ void Scene::RunFixedUpdate() {
 }
 
 void Scene::RunSimulate(float fixedDelta) {
-  for (SceneSystem* s : systemOrder_) s->Simulate(fixedDelta);
+  {
+    // The physics world is the system that simulates; its own stages nest in this one.
+    ProfileScope timed("physics");
+    for (SceneSystem* s : systemOrder_) s->Simulate(fixedDelta);
+  }
+  ProfileScope timed("contacts");
   for (SceneSystem* s : systemOrder_) s->AfterSimulate();
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/Debug.h"
+#include "platform/core/ProfileScope.h"
 #include "platform/core/Time.h"
 #include "platform/tasks/InvokeScheduler.h"
 #include "platform/tasks/MainThreadQueue.h"
@@ -31,28 +32,54 @@ int SceneRunner::Frame(float unscaledDeltaTime) {
   Time::unscaledTime += unscaledDeltaTime;
   Time::deltaTime = deltaTime;
   Time::time += deltaTime;
-  scene_->RunStarts();
+  {
+    ProfileScope timed("Start");
+    scene_->RunStarts();
+  }
 
   // Physics steps owed; a frame that owes more than the cap drops the rest.
   const double h = Time::fixedDeltaTime;
   accumulator_ += deltaTime;
   int steps = 0;
-  while (accumulator_ + 1e-9 >= h && steps < Time::maximumStepsPerFrame) {
-    accumulator_ -= h;
-    FixedStep();
-    ++steps;
+  {
+    ProfileScope timed("physics steps");
+    while (accumulator_ + 1e-9 >= h && steps < Time::maximumStepsPerFrame) {
+      accumulator_ -= h;
+      FixedStep();
+      ++steps;
+    }
   }
   if (steps == Time::maximumStepsPerFrame) accumulator_ = std::min(accumulator_, h);
 
   Time::deltaTime = deltaTime;
-  scene_->RunUpdate();
-  scene_->invokes().Run();
-  MainThreadQueue::RunPosted();
-  scene_->tasks().RunFrame();
-  scene_->RunLateFrame(deltaTime);
-
-  scene_->FlushDestroys();
-  if (!pendingScene_.empty()) SwitchScene();
+  {
+    ProfileScope timed("Update");
+    scene_->RunUpdate();
+  }
+  {
+    ProfileScope timed("calls");
+    scene_->invokes().Run();
+  }
+  {
+    ProfileScope timed("posted");
+    MainThreadQueue::RunPosted();
+  }
+  {
+    ProfileScope timed("tasks");
+    scene_->tasks().RunFrame();
+  }
+  {
+    ProfileScope timed("animation");
+    scene_->RunLateFrame(deltaTime);
+  }
+  {
+    ProfileScope timed("destroys");
+    scene_->FlushDestroys();
+  }
+  if (!pendingScene_.empty()) {
+    ProfileScope timed("scene load");
+    SwitchScene();
+  }
   return steps;
 }
 
@@ -61,12 +88,21 @@ void SceneRunner::FixedStep() {
   Time::deltaTime = Time::fixedDeltaTime;
   Time::fixedStepCount += 1;
   Time::fixedTime += Time::fixedDeltaTime;
-  scene_->RunFixedUpdate();
-  scene_->tasks().RunFixedStep();
+  {
+    ProfileScope timed("FixedUpdate");
+    scene_->RunFixedUpdate();
+  }
+  {
+    ProfileScope timed("step tasks");
+    scene_->tasks().RunFixedStep();
+  }
   scene_->RunSimulate(Time::fixedDeltaTime);
   Time::inFixedStep = false;
   Time::deltaTime = Time::unscaledDeltaTime * Time::timeScale;
-  if (afterFixedStep) afterFixedStep();
+  if (afterFixedStep) {
+    ProfileScope timed("trace");
+    afterFixedStep();
+  }
 }
 
 void SceneRunner::SwitchScene() {

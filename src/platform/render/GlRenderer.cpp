@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "platform/core/Debug.h"
 #include "platform/core/Mathf.h"
+#include "platform/core/ProfileScope.h"
 #include "platform/core/Quaternion.h"
+#include "platform/render/GlDriver.h"
+#include "platform/render/GlShaders.h"
 
 namespace tumble {
 
@@ -22,173 +26,6 @@ constexpr float kGamma = 2.2f;
 // Casters this far towards the light from the shadowed region still cast into it.
 constexpr float kCasterReach = 60.0f;
 constexpr int kSweepInterval = 600;
-constexpr int kWireSphereSegments = 32;
-
-constexpr const char* kLitVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uViewProjection;
-out vec3 vWorldPosition;
-out vec3 vNormal;
-out vec2 vUv;
-void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorldPosition = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
-  vUv = aUv;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-constexpr const char* kLitFragment = R"(
-precision highp float;
-precision highp sampler2DShadow;
-in vec3 vWorldPosition;
-in vec3 vNormal;
-in vec2 vUv;
-uniform sampler2D uAlbedo;
-uniform sampler2DShadow uShadowMap;
-uniform vec4 uColor;
-uniform float uSpecular;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform vec3 uCameraPosition;
-uniform mat4 uLightViewProjection;
-uniform float uShadowTexel;
-uniform float uShadowNormalOffset;
-uniform float uShadowDepthBias;
-uniform float uShadowStrength;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-uniform float uGrid;
-out vec4 fragColor;
-
-float LightVisibility(vec3 n, float nDotL) {
-  if (uShadowStrength <= 0.0) return 1.0;
-  // Looking the depth up from a point lifted off the surface, more where the light
-  // grazes it, is what keeps sloped surfaces free of acne.
-  vec3 lifted = vWorldPosition + n * uShadowNormalOffset * (2.0 - nDotL);
-  vec4 clip = uLightViewProjection * vec4(lifted, 1.0);
-  vec3 c = clip.xyz / clip.w * 0.5 + 0.5;
-  if (c.z >= 1.0) return 1.0;
-  vec2 fromCentre = abs(c.xy * 2.0 - 1.0);
-  float fade = smoothstep(0.85, 1.0, max(fromCentre.x, fromCentre.y));
-  if (fade >= 1.0) return 1.0;
-  float lit = 0.0;
-  for (int y = -1; y <= 1; ++y) {
-    for (int x = -1; x <= 1; ++x) {
-      vec2 offset = vec2(float(x), float(y)) * uShadowTexel;
-      lit += texture(uShadowMap, vec3(c.xy + offset, c.z - uShadowDepthBias));
-    }
-  }
-  lit /= 9.0;
-  return mix(1.0, mix(1.0, lit, uShadowStrength), 1.0 - fade);
-}
-
-// Lines every uGrid metres over the world's x and z, every fifth one stronger, on
-// surfaces that face up: on a wide floor they show how fast and how far one moves. Their
-// width is measured in pixels, so they neither alias nor vanish in the distance.
-float GridShade(vec3 n) {
-  if (uGrid <= 0.0 || n.y < 0.5) return 1.0;
-  vec2 cell = vWorldPosition.xz / uGrid;
-  vec2 width = fwidth(cell);
-  vec2 fromLine = abs(fract(cell - 0.5) - 0.5) / max(width, vec2(1e-4));
-  float minor = 1.0 - min(min(fromLine.x, fromLine.y), 1.0);
-  vec2 major = abs(fract(cell / 5.0 - 0.5) - 0.5) / max(width / 5.0, vec2(1e-4));
-  float majorLine = 1.0 - min(min(major.x, major.y) / 1.5, 1.0);
-  // Lines narrower than a pixel fade out instead of shimmering.
-  float fade = 1.0 - smoothstep(0.15, 0.6, max(width.x, width.y));
-  return 1.0 - fade * max(minor * 0.16, majorLine * 0.3);
-}
-
-void main() {
-  vec3 n = normalize(vNormal);
-  vec4 albedo = uColor * texture(uAlbedo, vUv);
-  vec3 base = pow(albedo.rgb, vec3(2.2)) * GridShade(n);
-  float nDotL = max(dot(n, uToLight), 0.0);
-  float visibility = nDotL > 0.0 ? LightVisibility(n, nDotL) : 0.0;
-  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vec3 toEye = normalize(uCameraPosition - vWorldPosition);
-  float highlight = uSpecular * pow(max(dot(n, normalize(uToLight + toEye)), 0.0), 48.0);
-  vec3 direct = uLightColor * nDotL * visibility;
-  // A faint fill from the side away from the sun, and a rim of sky light round edges
-  // seen side-on: a body with the sun behind it keeps its shape and colour instead of
-  // turning into a dark cut-out. Floors (facing up) get no rim, so distant ground does
-  // not wash out.
-  vec3 fill = uLightColor * (0.18 * max(dot(n, -uToLight), 0.0));
-  float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * (1.0 - max(n.y, 0.0));
-  vec3 rimLight = (uSkyAmbient + uLightColor * 0.25) * (0.55 * rim);
-  vec3 color = pow(base * (ambient + direct + fill + rimLight) + direct * highlight, vec3(1.0 / 2.2));
-  float fog = uFogRange.y > uFogRange.x
-      ? smoothstep(uFogRange.x, uFogRange.y, distance(uCameraPosition, vWorldPosition)) : 0.0;
-  fragColor = vec4(mix(color, uFogColor, fog), albedo.a);
-}
-)";
-
-constexpr const char* kShadowVertex = R"(
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-void main() {
-  gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
-}
-)";
-
-constexpr const char* kShadowFragment = R"(
-precision highp float;
-void main() {}
-)";
-
-constexpr const char* kLineVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-uniform mat4 uViewProjection;
-out vec4 vColor;
-void main() {
-  vColor = aColor;
-  gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-constexpr const char* kColorFragment = R"(
-precision highp float;
-in vec4 vColor;
-out vec4 fragColor;
-void main() {
-  fragColor = vColor;
-}
-)";
-
-constexpr const char* kQuadVertex = R"(
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreenSize;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  vec2 ndc = aPosition / uScreenSize * 2.0 - 1.0;
-  gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kQuadFragment = R"(
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() {
-  fragColor = vColor * texture(uTexture, vUv);
-}
-)";
 
 Vector3 Linear(const Color& c, float scale = 1.0f) {
   return {std::pow(c.r, kGamma) * scale, std::pow(c.g, kGamma) * scale, std::pow(c.b, kGamma) * scale};
@@ -247,19 +84,21 @@ Vector3 Unproject(const Matrix4x4& inverseProjection, float x, float y, float z)
          w;
 }
 
-// A path from a material stays inside the texture root: no absolute paths, no "..".
-std::optional<std::filesystem::path> ResolveTexturePath(const std::string& root, const std::string& relative) {
-  const std::filesystem::path path(relative);
-  if (path.empty() || path.has_root_name() || path.has_root_directory()) return std::nullopt;
-  for (const auto& part : path) {
-    if (part == "..") return std::nullopt;
-  }
-  return std::filesystem::path(root) / path;
+std::string LitFragment(const GraphicsSettings& graphics) {
+  return "#define SHADOW_TAPS " + std::to_string(graphics.shadowTaps == 4 ? 4 : 9) + "\n" + shaders::kLitFragment;
 }
 
-void SetVertexLayout(GLuint index, GLint size, GLsizei stride, std::size_t offset) {
-  glEnableVertexAttribArray(index);
-  glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+// What Auto means here: by what the driver says it is.
+GraphicsSettings ChooseGraphics(GraphicsQuality asked) {
+  const std::string renderer = GlDriver::RendererName();
+  const GraphicsQuality quality =
+      asked == GraphicsQuality::Auto ? GraphicsSettings::Detect(renderer, gl::kEs) : asked;
+  GraphicsSettings chosen = GraphicsSettings::For(quality);
+  const char* why = asked != GraphicsQuality::Auto                    ? " as asked"
+                    : GraphicsSettings::IsSoftwareRasteriser(renderer) ? ", a software rasteriser"
+                                                                       : "";
+  Debug::Log("GlRenderer: " + renderer + why + "; " + chosen.Describe());
+  return chosen;
 }
 
 }  // namespace
@@ -267,21 +106,19 @@ void SetVertexLayout(GLuint index, GLint size, GLsizei stride, std::size_t offse
 GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
     : window(window_),
       settings(settings_),
-      litProgram("lit", kLitVertex, kLitFragment),
-      shadowProgram("shadow", kShadowVertex, kShadowFragment),
-      lineProgram("line", kLineVertex, kColorFragment),
-      quadProgram("quad", kQuadVertex, kQuadFragment) {
-  settings.shadowMapSize = std::clamp(settings.shadowMapSize, 256, 8192);
+      graphics_(ChooseGraphics(settings_.quality)),
+      litProgram("lit", shaders::kLitVertex, LitFragment(graphics_).c_str()),
+      shadowProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment),
+      lineProgram("line", shaders::kLineVertex, shaders::kColorFragment),
+      quadProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment) {
   const auto at = [this](const char* name) { return litProgram.Location(name); };
-  lit = {at("uModel"),          at("uNormalMatrix"),       at("uViewProjection"),     at("uColor"),
-         at("uSpecular"),       at("uToLight"),            at("uLightColor"),         at("uSkyAmbient"),
-         at("uGroundAmbient"),  at("uCameraPosition"),     at("uLightViewProjection"), at("uShadowTexel"),
-         at("uShadowNormalOffset"), at("uShadowDepthBias"), at("uShadowStrength"), at("uFogColor"),
-         at("uFogRange"), at("uGrid")};
+  lit = {at("uViewProjection"),      at("uToLight"),         at("uLightColor"),        at("uSkyAmbient"),
+         at("uGroundAmbient"),       at("uCameraPosition"),  at("uLightViewProjection"), at("uShadowTexel"),
+         at("uShadowNormalOffset"),  at("uShadowDepthBias"), at("uShadowStrength"),    at("uFogColor"),
+         at("uFogRange"),           at("uTextured")};
   litProgram.Use();
   glUniform1i(litProgram.Location("uAlbedo"), 0);
   glUniform1i(litProgram.Location("uShadowMap"), 1);
-  shadowModel = shadowProgram.Location("uModel");
   shadowViewProjection = shadowProgram.Location("uViewProjection");
   lineViewProjection = lineProgram.Location("uViewProjection");
   quadProgram.Use();
@@ -291,11 +128,33 @@ GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
   whiteTexture = MakeTexture(1, 1, white, false);
+  MakeShadowMap();
 
+  glGenVertexArrays(1, &lineVao);
+  glGenBuffers(1, &lineBuffer.vbo);
+  glBindVertexArray(lineVao);
+  glBindBuffer(GL_ARRAY_BUFFER, lineBuffer.vbo);
+  VertexLayout(0, 3, sizeof(LineVertex), offsetof(LineVertex, x));
+  VertexLayout(1, 4, sizeof(LineVertex), offsetof(LineVertex, r));
+
+  glGenVertexArrays(1, &quadVao);
+  glGenBuffers(1, &quadBuffer.vbo);
+  glBindVertexArray(quadVao);
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer.vbo);
+  VertexLayout(0, 2, sizeof(QuadVertex), offsetof(QuadVertex, x));
+  VertexLayout(1, 2, sizeof(QuadVertex), offsetof(QuadVertex, u));
+  VertexLayout(2, 4, sizeof(QuadVertex), offsetof(QuadVertex, r));
+
+  glGenBuffers(1, &instanceBuffer.vbo);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GlRenderer::MakeShadowMap() {
+  const int size = graphics_.shadowMapSize;
   glGenTextures(1, &shadowTexture);
   glBindTexture(GL_TEXTURE_2D, shadowTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, settings.shadowMapSize, settings.shadowMapSize, 0,
-               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   // Linear filtering on a compare texture gives bilinear PCF per tap for free.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -315,23 +174,6 @@ GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
     throw std::runtime_error("GlRenderer: the shadow map framebuffer is incomplete (status " +
                              std::to_string(status) + ")");
   }
-
-  glGenVertexArrays(1, &lineVao);
-  glGenBuffers(1, &lineVbo);
-  glBindVertexArray(lineVao);
-  glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-  SetVertexLayout(0, 3, sizeof(LineVertex), offsetof(LineVertex, x));
-  SetVertexLayout(1, 4, sizeof(LineVertex), offsetof(LineVertex, r));
-
-  glGenVertexArrays(1, &quadVao);
-  glGenBuffers(1, &quadVbo);
-  glBindVertexArray(quadVao);
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-  SetVertexLayout(0, 2, sizeof(QuadVertex), offsetof(QuadVertex, x));
-  SetVertexLayout(1, 2, sizeof(QuadVertex), offsetof(QuadVertex, u));
-  SetVertexLayout(2, 4, sizeof(QuadVertex), offsetof(QuadVertex, r));
-  glBindVertexArray(0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 GlRenderer::~GlRenderer() {
@@ -343,142 +185,15 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &shadowTexture);
   glDeleteFramebuffers(1, &shadowFramebuffer);
   glDeleteVertexArrays(1, &lineVao);
-  glDeleteBuffers(1, &lineVbo);
+  glDeleteBuffers(1, &lineBuffer.vbo);
   glDeleteVertexArrays(1, &quadVao);
-  glDeleteBuffers(1, &quadVbo);
+  glDeleteBuffers(1, &quadBuffer.vbo);
+  glDeleteBuffers(1, &instanceBuffer.vbo);
 }
 
 void GlRenderer::SetAmbient(const Color& sky, const Color& ground) {
   skyAmbient = sky;
   groundAmbient = ground;
-}
-
-void GlRenderer::DrawLine(const Vector3& from, const Vector3& to, const Color& color) {
-  lines.push_back({from.x, from.y, from.z, color.r, color.g, color.b, color.a});
-  lines.push_back({to.x, to.y, to.z, color.r, color.g, color.b, color.a});
-}
-
-void GlRenderer::DrawWireSphere(const Vector3& centre, float radius, const Color& color) {
-  // Three great circles, one around each axis.
-  for (int axis = 0; axis < 3; ++axis) {
-    Vector3 previous;
-    for (int i = 0; i <= kWireSphereSegments; ++i) {
-      const float angle = 2.0f * Mathf::kPi * static_cast<float>(i) / kWireSphereSegments;
-      const float a = std::cos(angle) * radius;
-      const float b = std::sin(angle) * radius;
-      const Vector3 offset = axis == 0 ? Vector3{0.0f, a, b} : (axis == 1 ? Vector3{a, 0.0f, b} : Vector3{a, b, 0.0f});
-      const Vector3 point = centre + offset;
-      if (i > 0) DrawLine(previous, point, color);
-      previous = point;
-    }
-  }
-}
-
-const GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
-  auto found = meshes.find(mesh.get());
-  if (found != meshes.end()) {
-    GpuMesh& gpu = found->second;
-    // An expired owner means a new mesh now lives at the old one's address.
-    if (!gpu.owner.expired() && gpu.revision == mesh->revision) return &gpu;
-    DeleteGpuMesh(gpu);
-  }
-  GpuMesh& gpu = meshes[mesh.get()];
-  gpu.owner = mesh;
-  gpu.revision = mesh->revision;
-  if (!mesh->IsValid()) {
-    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "GlRenderer: skipping a mesh with mismatched arrays or bad indices");
-    return &gpu;
-  }
-  if (mesh->indices.empty()) return &gpu;
-
-  uploadScratch.clear();
-  uploadScratch.reserve(mesh->VertexCount() * 8);
-  for (std::size_t i = 0; i < mesh->VertexCount(); ++i) {
-    const Vector3& p = mesh->positions[i];
-    const Vector3& n = mesh->normals[i];
-    const TexCoord& t = mesh->uvs[i];
-    uploadScratch.insert(uploadScratch.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.u, t.v});
-  }
-  glGenVertexArrays(1, &gpu.vao);
-  glGenBuffers(1, &gpu.vbo);
-  glGenBuffers(1, &gpu.ebo);
-  glBindVertexArray(gpu.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uploadScratch.size() * sizeof(float)), uploadScratch.data(),
-               GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
-               mesh->indices.data(), GL_STATIC_DRAW);
-  const GLsizei stride = 8 * sizeof(float);
-  SetVertexLayout(0, 3, stride, 0);
-  SetVertexLayout(1, 3, stride, 3 * sizeof(float));
-  SetVertexLayout(2, 2, stride, 6 * sizeof(float));
-  glBindVertexArray(0);
-  gpu.indexCount = static_cast<int>(mesh->indices.size());
-  return &gpu;
-}
-
-void GlRenderer::DeleteGpuMesh(GpuMesh& gpu) {
-  if (gpu.vao != 0) glDeleteVertexArrays(1, &gpu.vao);
-  if (gpu.vbo != 0) glDeleteBuffers(1, &gpu.vbo);
-  if (gpu.ebo != 0) glDeleteBuffers(1, &gpu.ebo);
-  gpu = GpuMesh{};
-}
-
-void GlRenderer::ReleaseUnusedMeshes() {
-  for (auto it = meshes.begin(); it != meshes.end();) {
-    if (it->second.owner.expired()) {
-      DeleteGpuMesh(it->second);
-      it = meshes.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-unsigned int GlRenderer::MakeTexture(int width, int height, const std::uint8_t* rgba, bool smooth) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  if (smooth) {
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  }
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  return texture;
-}
-
-unsigned int GlRenderer::MaterialTexture(const Material& material) {
-  if (material.texturePath.empty()) return whiteTexture;
-  const auto found = textures.find(material.texturePath);
-  if (found != textures.end()) return found->second;
-  // A texture that cannot be had is remembered as white so it is reported only once.
-  unsigned int texture = whiteTexture;
-  const auto path = ResolveTexturePath(settings.textureRoot, material.texturePath);
-  if (!path) {
-    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "GlRenderer: texture path \"%s\" leaves the texture folder; drawing untextured",
-                material.texturePath.c_str());
-  } else {
-    std::string error;
-    std::optional<RgbaImage> image = RgbaImage::Load(path->string(), &error);
-    if (!image) {
-      SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "GlRenderer: %s; drawing untextured", error.c_str());
-    } else {
-      // Mesh uvs have v up; GL's first row is v = 0.
-      image->FlipRows();
-      texture = MakeTexture(image->width, image->height, image->pixels.data(), true);
-    }
-  }
-  textures.emplace(material.texturePath, texture);
-  return texture;
 }
 
 GlRenderer::ShadowFit GlRenderer::FitShadow(const RenderView& view) const {
@@ -518,7 +233,7 @@ GlRenderer::ShadowFit GlRenderer::FitShadow(const RenderView& view) const {
       Matrix4x4::TRS(Vector3::Zero(), Quaternion::LookRotation(direction, up), Vector3::One()).InverseAffine();
   const Vector3 c = lightView.MultiplyPoint(centre);
   ShadowFit fit;
-  fit.worldTexel = 2.0f * radius / static_cast<float>(settings.shadowMapSize);
+  fit.worldTexel = 2.0f * radius / static_cast<float>(graphics_.shadowMapSize);
   fit.depthRange = 2.0f * radius + kCasterReach;
   // Moving the map only in whole texels stops shadow edges crawling as the camera moves.
   const float x = std::floor(c.x / fit.worldTexel) * fit.worldTexel;
@@ -529,9 +244,52 @@ GlRenderer::ShadowFit GlRenderer::FitShadow(const RenderView& view) const {
   return fit;
 }
 
+void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items) {
+  drawCalls = 0;
+  triangles = 0;
+  uploadedBytes = 0;
+  if (++framesSinceSweep >= kSweepInterval) {
+    framesSinceSweep = 0;
+    ReleaseUnusedMeshes();
+  }
+
+  const ScreenSize drawable = window.DrawableSize();
+  Rect2D rect = view.viewport;
+  if (rect.IsEmpty()) rect = {0.0f, 0.0f, static_cast<float>(drawable.width), static_cast<float>(drawable.height)};
+  const Viewport area{static_cast<int>(rect.x), static_cast<int>(static_cast<float>(drawable.height) - rect.y - rect.height),
+                      static_cast<int>(rect.width), static_cast<int>(rect.height)};
+
+  const bool shadows = light.castsShadows && light.shadowStrength > 0.0f;
+  const ShadowFit shadow = shadows ? FitShadow(view) : ShadowFit{};
+  {
+    ProfileScope timed("batches");
+    std::optional<RenderBatches::ShadowVolume> volume;
+    if (shadows) volume = RenderBatches::ShadowVolume{shadow.lightViewProjection, shadow.worldTexel};
+    batches.Build(view, rect.height, items, volume);
+    const std::vector<RenderBatches::Instance>& instances = batches.instances();
+    Send(instanceBuffer, instances.data(), instances.size() * sizeof(RenderBatches::Instance));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+  if (shadows) {
+    ProfileScope timed("shadow map");
+    RenderShadowMap(shadow.lightViewProjection);
+  }
+  multisampled = graphics_.msaaSamples > 0 && sceneTarget.Prepare(drawable.width, drawable.height, graphics_.msaaSamples);
+  BeginView(view, area);
+  {
+    ProfileScope timed("lit");
+    DrawLit(view, shadow, shadows);
+  }
+  DrawDebug(view.projection * view.view);
+  FinishView(area);
+  glBindVertexArray(0);
+  glDisable(GL_SCISSOR_TEST);
+  glActiveTexture(GL_TEXTURE0);
+}
+
 void GlRenderer::RenderShadowMap(const Matrix4x4& lightViewProjection) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-  glViewport(0, 0, settings.shadowMapSize, settings.shadowMapSize);
+  glViewport(0, 0, graphics_.shadowMapSize, graphics_.shadowMapSize);
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -543,83 +301,23 @@ void GlRenderer::RenderShadowMap(const Matrix4x4& lightViewProjection) {
   glPolygonOffset(1.5f, 2.0f);
   shadowProgram.Use();
   glUniformMatrix4fv(shadowViewProjection, 1, GL_FALSE, lightViewProjection.m);
-  const auto cast = [&](const DrawItem& item, const GpuMesh& gpu) {
-    if (!item.material->castsShadows) return;
-    glUniformMatrix4fv(shadowModel, 1, GL_FALSE, item.model.m);
-    glBindVertexArray(gpu.vao);
-    glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls;
-  };
-  for (const auto& [item, gpu] : opaque) cast(*item, *gpu);
-  for (const auto& [depth, entry] : transparent) cast(*entry.first, *entry.second);
+  for (const RenderBatches::Batch& batch : batches.casters()) DrawBatch(batch, false);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void GlRenderer::DrawLit(const DrawItem& item, const GpuMesh& gpu) {
-  const Material& material = *item.material;
-  // The inverse transpose of the model's upper 3×3 keeps normals perpendicular under
-  // non-uniform scale.
-  const Matrix4x4 inverse = item.model.InverseAffine();
-  float normalMatrix[9];
-  for (int c = 0; c < 3; ++c) {
-    for (int r = 0; r < 3; ++r) normalMatrix[c * 3 + r] = inverse(c, r);
-  }
-  glUniformMatrix4fv(lit.model, 1, GL_FALSE, item.model.m);
-  glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, normalMatrix);
-  glUniform4f(lit.color, material.color.r, material.color.g, material.color.b, material.color.a);
-  glUniform1f(lit.specular, material.specular);
-  glUniform1f(lit.grid, material.grid);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, MaterialTexture(material));
-  glBindVertexArray(gpu.vao);
-  glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
-  ++drawCalls;
-}
-
-void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items) {
-  drawCalls = 0;
-  if (++framesSinceSweep >= kSweepInterval) {
-    framesSinceSweep = 0;
-    ReleaseUnusedMeshes();
-  }
-
-  opaque.clear();
-  transparent.clear();
-  for (const DrawItem& item : items) {
-    if (!item.mesh || !item.material) continue;
-    const GpuMesh* gpu = Upload(item.mesh);
-    if (gpu->indexCount == 0) continue;
-    if (item.material->IsTransparent()) {
-      const float depth = view.view.MultiplyPoint({item.model.m[12], item.model.m[13], item.model.m[14]}).z;
-      transparent.push_back({depth, {&item, gpu}});
-    } else {
-      opaque.push_back({&item, gpu});
-    }
-  }
-  std::sort(transparent.begin(), transparent.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first; });
-
-  const bool shadows = light.castsShadows && light.shadowStrength > 0.0f;
-  const ShadowFit shadow = shadows ? FitShadow(view) : ShadowFit{};
-  if (shadows) RenderShadowMap(shadow.lightViewProjection);
-
-  const ScreenSize drawable = window.DrawableSize();
-  Rect2D area = view.viewport;
-  if (area.IsEmpty()) area = {0.0f, 0.0f, static_cast<float>(drawable.width), static_cast<float>(drawable.height)};
-  const auto x = static_cast<GLint>(area.x);
-  const auto y = static_cast<GLint>(static_cast<float>(drawable.height) - area.y - area.height);
-  const auto w = static_cast<GLsizei>(area.width);
-  const auto h = static_cast<GLsizei>(area.height);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(x, y, w, h);
+void GlRenderer::BeginView(const RenderView& view, const Viewport& area) {
+  glBindFramebuffer(GL_FRAMEBUFFER, multisampled ? sceneTarget.framebuffer() : 0);
+  glViewport(area.x, area.y, area.width, area.height);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(x, y, w, h);
+  glScissor(area.x, area.y, area.width, area.height);
   glClearColor(view.clear.r, view.clear.g, view.clear.b, view.clear.a);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
+void GlRenderer::DrawLit(const RenderView& view, const ShadowFit& shadow, bool shadows) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
@@ -641,7 +339,7 @@ void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items)
   SetVector(lit.groundAmbient, Linear(groundAmbient));
   SetVector(lit.cameraPosition, {cameraToWorld.m[12], cameraToWorld.m[13], cameraToWorld.m[14]});
   glUniformMatrix4fv(lit.lightViewProjection, 1, GL_FALSE, shadow.lightViewProjection.m);
-  glUniform1f(lit.shadowTexel, 1.0f / static_cast<float>(settings.shadowMapSize));
+  glUniform1f(lit.shadowTexel, 1.0f / static_cast<float>(graphics_.shadowMapSize));
   // About a texel in both directions: the normal offset keeps sloped surfaces clean,
   // the depth bias flat ones.
   glUniform1f(lit.shadowNormalOffset, shadow.worldTexel * 1.2f);
@@ -652,33 +350,71 @@ void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items)
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture);
 
-  for (const auto& [item, gpu] : opaque) DrawLit(*item, *gpu);
-
-  if (!transparent.empty()) {
+  for (const RenderBatches::Batch& batch : batches.opaque()) DrawBatch(batch, true);
+  if (!batches.transparent().empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const auto& [depth, entry] : transparent) DrawLit(*entry.first, *entry.second);
+    for (const RenderBatches::Batch& batch : batches.transparent()) DrawBatch(batch, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
+}
 
-  DrawDebug(viewProjection);
-  glBindVertexArray(0);
-  glDisable(GL_SCISSOR_TEST);
-  glActiveTexture(GL_TEXTURE0);
+void GlRenderer::DrawBatch(const RenderBatches::Batch& batch, bool shaded) {
+  const GpuMesh* gpu = Upload(batch.mesh);
+  if (gpu->indexCount == 0) return;
+  if (shaded) {
+    const unsigned int texture = MaterialTexture(*batch.material);
+    glUniform1i(lit.textured, texture != whiteTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+  }
+  glBindVertexArray(gpu->vao);
+  // The batch's copies, from its first one on; a mesh's vertex array takes whichever
+  // batch draws it next.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.vbo);
+  const auto at = [&](std::size_t offset) {
+    return static_cast<std::size_t>(batch.first) * sizeof(RenderBatches::Instance) + offset;
+  };
+  const auto stride = static_cast<GLsizei>(sizeof(RenderBatches::Instance));
+  const auto perInstance = [&](GLuint location, GLint size, std::size_t offset) {
+    VertexLayout(location, size, stride, at(offset));
+    glVertexAttribDivisor(location, 1);
+  };
+  for (GLuint row = 0; row < 3; ++row) {
+    perInstance(3 + row, 4, offsetof(RenderBatches::Instance, modelRows) + row * 4 * sizeof(float));
+  }
+  for (GLuint column = 0; column < 3; ++column) {
+    perInstance(6 + column, 3, offsetof(RenderBatches::Instance, normalMatrix) + column * 3 * sizeof(float));
+  }
+  perInstance(9, 4, offsetof(RenderBatches::Instance, color));
+  perInstance(10, 2, offsetof(RenderBatches::Instance, specular));
+  glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr, batch.count);
+  ++drawCalls;
+  triangles += static_cast<long>(gpu->indexCount / 3) * batch.count;
+}
+
+void GlRenderer::FinishView(const Viewport& area) {
+  if (!multisampled) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget.framebuffer());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glBlitFramebuffer(area.x, area.y, area.x + area.width, area.y + area.height, area.x, area.y, area.x + area.width,
+                    area.y + area.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // A resolve the driver turns down would leave the window black: from the next frame on
+  // the view is drawn straight into it instead.
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    sceneTarget.Refuse("resolving the view failed with GL error " + std::to_string(error));
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::DrawDebug(const Matrix4x4& viewProjection) {
   if (lines.empty()) return;
   glBindVertexArray(lineVao);
-  glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-  const std::size_t bytes = lines.size() * sizeof(LineVertex);
-  if (bytes > lineCapacity) {
-    lineCapacity = std::max(bytes, lineCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), lines.data());
+  Send(lineBuffer, lines.data(), lines.size() * sizeof(LineVertex));
   lineProgram.Use();
   glUniformMatrix4fv(lineViewProjection, 1, GL_FALSE, viewProjection.m);
   glEnable(GL_BLEND);
@@ -691,94 +427,6 @@ void GlRenderer::DrawDebug(const Matrix4x4& viewProjection) {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   lines.clear();
-}
-
-void GlRenderer::DrawQuad2D(const Rect2D& rect, const Color& color, TextureHandle texture, const Rect2D& uv) {
-  if (rect.IsEmpty()) return;
-  const unsigned int name = texture ? texture.id : whiteTexture;
-  const float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
-  const float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.width, v1 = uv.y + uv.height;
-  const auto vertex = [&](float x, float y, float u, float v) {
-    return QuadVertex{x, y, u, v, color.r, color.g, color.b, color.a};
-  };
-  const int first = static_cast<int>(quads.size());
-  quads.insert(quads.end(), {vertex(x0, y0, u0, v0), vertex(x1, y0, u1, v0), vertex(x1, y1, u1, v1),
-                             vertex(x0, y0, u0, v0), vertex(x1, y1, u1, v1), vertex(x0, y1, u0, v1)});
-  if (!quadBatches.empty() && quadBatches.back().texture == name) {
-    quadBatches.back().count += 6;
-  } else {
-    quadBatches.push_back({name, first, 6});
-  }
-}
-
-void GlRenderer::Flush2D() {
-  if (quads.empty()) return;
-  const ScreenSize drawable = window.DrawableSize();
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, drawable.width, drawable.height);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glBindVertexArray(quadVao);
-  glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-  const std::size_t bytes = quads.size() * sizeof(QuadVertex);
-  if (bytes > quadCapacity) {
-    quadCapacity = std::max(bytes, quadCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads.data());
-  quadProgram.Use();
-  glUniform2f(quadScreenSize, static_cast<float>(drawable.width), static_cast<float>(drawable.height));
-  glActiveTexture(GL_TEXTURE0);
-  for (const QuadBatch& batch : quadBatches) {
-    glBindTexture(GL_TEXTURE_2D, batch.texture);
-    glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
-    ++drawCalls;
-  }
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glBindVertexArray(0);
-  quads.clear();
-  quadBatches.clear();
-}
-
-TextureHandle GlRenderer::CreateTexture(const RgbaImage& image) {
-  return CreateTexture(image.width, image.height, image.pixels.empty() ? nullptr : image.pixels.data());
-}
-
-TextureHandle GlRenderer::CreateTexture(int width, int height, const std::uint8_t* rgba) {
-  if (width <= 0 || height <= 0 || rgba == nullptr) return {};
-  return {MakeTexture(width, height, rgba, false), width, height};
-}
-
-void GlRenderer::UpdateTexture(TextureHandle& texture, int width, int height, const std::uint8_t* rgba) {
-  if (width <= 0 || height <= 0 || rgba == nullptr) return;
-  if (!texture) {
-    texture = CreateTexture(width, height, rgba);
-    return;
-  }
-  glBindTexture(GL_TEXTURE_2D, texture.id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (width == texture.width && height == texture.height) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    texture.width = width;
-    texture.height = height;
-  }
-}
-
-void GlRenderer::DestroyTexture(TextureHandle& texture) {
-  if (texture) {
-    // Quads already queued with it would otherwise sample a deleted name.
-    for (QuadBatch& batch : quadBatches) {
-      if (batch.texture == texture.id) batch.texture = whiteTexture;
-    }
-    glDeleteTextures(1, &texture.id);
-  }
-  texture = {};
 }
 
 }  // namespace tumble

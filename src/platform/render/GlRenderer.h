@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,9 +15,12 @@
 #include "platform/render/DirectionalLight.h"
 #include "platform/render/DrawItem.h"
 #include "platform/render/GlRendererSettings.h"
+#include "platform/render/GraphicsSettings.h"
 #include "platform/render/Rect2D.h"
+#include "platform/render/RenderBatches.h"
 #include "platform/render/RenderView.h"
 #include "platform/render/RgbaImage.h"
+#include "platform/render/SceneTarget.h"
 #include "platform/render/ShaderProgram.h"
 #include "platform/render/TextureHandle.h"
 #include "platform/render/Window.h"
@@ -26,6 +30,8 @@ namespace tumble {
 // Draws what it is handed: lit, shadowed meshes, this frame's debug lines and
 // screen-space quads. It knows nothing of scene objects. Every GL object is made in the
 // constructor or on first use of a mesh or texture; needs the window's context current.
+// What a pixel may cost (multisampling, shadow map and filter) follows the graphics
+// quality, chosen by the driver it finds unless set, and said in the log once.
 class GlRenderer {
  public:
   explicit GlRenderer(Window& window, const GlRendererSettings& settings = {});
@@ -43,8 +49,9 @@ class GlRenderer {
   void DrawLine(const Vector3& from, const Vector3& to, const Color& color);
   void DrawWireSphere(const Vector3& centre, float radius, const Color& color);
 
-  // Clears the view's viewport, renders the shadow map, opaque items, transparent items
-  // back to front, then the queued debug primitives.
+  // Renders the shadow map, clears the view's viewport, draws the opaque items nearest
+  // first, the transparent ones farthest first, then the queued debug primitives; what the
+  // camera or the shadow map cannot see is left out (RenderBatches).
   void Render(const RenderView& view, std::span<const DrawItem> items);
 
   // Queues a quad in drawable pixels (origin top-left), tinted by colour; uv selects the
@@ -63,7 +70,12 @@ class GlRenderer {
 
   // Deletes GPU copies of meshes nobody holds any more; Render also does it now and then.
   void ReleaseUnusedMeshes();
+  // Of the last Render and the Flush2D calls since.
   int LastDrawCalls() const { return drawCalls; }
+  long LastTriangles() const { return triangles; }
+  // Bytes sent to the GPU: meshes, textures and the per-frame buffers that changed.
+  long LastUploadedBytes() const { return uploadedBytes; }
+  const GraphicsSettings& graphics() const { return graphics_; }
 
  private:
   struct GpuMesh {
@@ -88,27 +100,48 @@ class GlRenderer {
     int first;
     int count;
   };
+  // An array buffer refilled every frame. It keeps a copy of what it holds, so contents
+  // that did not change (a still UI, a still scene) are not sent again.
+  struct StreamBuffer {
+    unsigned int vbo = 0;
+    std::size_t capacity = 0;
+    std::vector<unsigned char> held;
+  };
   struct ShadowFit {
     Matrix4x4 lightViewProjection;
     float worldTexel = 0.0f;
     float depthRange = 1.0f;
   };
   struct LitUniforms {
-    int model, normalMatrix, viewProjection, color, specular, toLight, lightColor, skyAmbient, groundAmbient,
-        cameraPosition, lightViewProjection, shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange, grid;
+    int viewProjection, toLight, lightColor, skyAmbient, groundAmbient, cameraPosition, lightViewProjection,
+        shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange, textured;
+  };
+  struct Viewport {
+    int x, y, width, height;  // GL's: from the bottom left
   };
 
+  // Attribute index reads size floats at offset bytes into the bound array buffer.
+  static void VertexLayout(unsigned int index, int size, int stride, std::size_t offset);
+  void MakeShadowMap();
   const GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void DeleteGpuMesh(GpuMesh& gpu);
   unsigned int MaterialTexture(const Material& material);
   ShadowFit FitShadow(const RenderView& view) const;
+  // Leaves the buffer bound as GL_ARRAY_BUFFER.
+  void Send(StreamBuffer& buffer, const void* data, std::size_t bytes);
   void RenderShadowMap(const Matrix4x4& lightViewProjection);
-  void DrawLit(const DrawItem& item, const GpuMesh& gpu);
+  // Binds the multisampled view (or the window) and clears the view's viewport.
+  void BeginView(const RenderView& view, const Viewport& area);
+  void DrawLit(const RenderView& view, const ShadowFit& shadow, bool shadows);
+  void DrawBatch(const RenderBatches::Batch& batch, bool shaded);
   void DrawDebug(const Matrix4x4& viewProjection);
-  unsigned int MakeTexture(int width, int height, const std::uint8_t* rgba, bool smooth);
+  // Resolves the multisampled view into the window.
+  void FinishView(const Viewport& area);
+  unsigned int MakeTexture(int width, int height, const std::uint8_t* rgba, bool material);
 
   Window& window;
   GlRendererSettings settings;
+  GraphicsSettings graphics_;
   DirectionalLight light;
   Color skyAmbient{0.4f, 0.45f, 0.54f, 1.0f};
   Color groundAmbient{0.24f, 0.22f, 0.2f, 1.0f};
@@ -118,7 +151,6 @@ class GlRenderer {
   ShaderProgram lineProgram;
   ShaderProgram quadProgram;
   LitUniforms lit{};
-  int shadowModel = -1;
   int shadowViewProjection = -1;
   int lineViewProjection = -1;
   int quadScreenSize = -1;
@@ -127,22 +159,24 @@ class GlRenderer {
   unsigned int shadowTexture = 0;
   unsigned int whiteTexture = 0;
   unsigned int lineVao = 0;
-  unsigned int lineVbo = 0;
-  std::size_t lineCapacity = 0;
+  StreamBuffer lineBuffer;
   unsigned int quadVao = 0;
-  unsigned int quadVbo = 0;
-  std::size_t quadCapacity = 0;
+  StreamBuffer quadBuffer;
+  StreamBuffer instanceBuffer;
+  SceneTarget sceneTarget;
+  bool multisampled = false;
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<std::string, unsigned int> textures;
   std::vector<LineVertex> lines;
   std::vector<QuadVertex> quads;
   std::vector<QuadBatch> quadBatches;
-  std::vector<std::pair<const DrawItem*, const GpuMesh*>> opaque;
-  std::vector<std::pair<float, std::pair<const DrawItem*, const GpuMesh*>>> transparent;
+  RenderBatches batches;
   std::vector<float> uploadScratch;
   int framesSinceSweep = 0;
   int drawCalls = 0;
+  long triangles = 0;
+  long uploadedBytes = 0;
 };
 
 }  // namespace tumble

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "platform/render/GraphicsQuality.h"
+
 namespace tumble {
 
 struct GlRendererSettings {
-  // Texels along each side of the square shadow map.
-  int shadowMapSize = 2048;
+  // Auto: high on a desktop GPU, medium on GL ES (a phone), low on a software rasteriser;
+  // GlRenderer::graphics() says what was chosen.
+  GraphicsQuality quality = GraphicsQuality::Auto;
   // Material texture paths are resolved inside this folder and may not leave it.
   std::string textureRoot = ".";
 };

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/ProfileScope.h"
+#include "platform/core/Profiler.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/reflect/FieldError.h"
@@ -54,6 +57,7 @@ void Inspector::RecordFrame(float frameSeconds, int physicsSteps) {
 
 void Inspector::Draw(Scene& scene) {
   if (!visible_) return;
+  ProfileScope timed("inspector");
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
@@ -62,6 +66,7 @@ void Inspector::Draw(Scene& scene) {
   ImGui::SetNextWindowSize(ImVec2(380, 620), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Inspector (F1)")) {
     DrawStats();
+    DrawStageTimes();
     ImGui::Separator();
     if (ImGui::BeginChild("tree", ImVec2(0, 220), true)) DrawObjectTree(scene);
     ImGui::EndChild();
@@ -87,6 +92,36 @@ void Inspector::DrawStats() {
   ImGui::PlotHistogram("physics steps", steps_.data(), static_cast<int>(steps_.size()), static_cast<int>(cursor_),
                        nullptr, 0.0f, 5.0f, ImVec2(0, 40));
   ImGui::Checkbox("debug drawing", &DebugDraw::enabled);
+}
+
+void Inspector::DrawStageTimes() {
+  if (!ImGui::CollapsingHeader("stage times")) return;
+  const std::vector<StageTimes::Row> rows = Profiler::times().Recent();
+  if (rows.empty()) {
+    ImGui::TextDisabled("timing starts with the next frame");
+    return;
+  }
+  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
+  if (!ImGui::BeginTable("stages", 4, flags)) return;
+  ImGui::TableSetupColumn("stage", ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn("mean ms");
+  ImGui::TableSetupColumn("p90 ms");
+  ImGui::TableSetupColumn("share");
+  ImGui::TableHeadersRow();
+  for (const StageTimes::Row& row : rows) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::Indent(static_cast<float>(row.depth) * 10.0f);
+    ImGui::TextUnformatted(row.name.c_str());
+    ImGui::Unindent(static_cast<float>(row.depth) * 10.0f);
+    ImGui::TableNextColumn();
+    ImGui::Text("%7.2f", row.meanMs);
+    ImGui::TableNextColumn();
+    ImGui::Text("%7.2f", row.p90Ms);
+    ImGui::TableNextColumn();
+    ImGui::ProgressBar(static_cast<float>(std::min(row.share, 1.0)), ImVec2(60.0f, 0.0f));
+  }
+  ImGui::EndTable();
 }
 
 void Inspector::DrawObjectTree(Scene& scene) {

@@ -13,8 +13,8 @@ class Scene;
 class Window;
 
 // The F1 overlay (Dear ImGui): the object tree, every component's reflected fields live
-// (scene-data fields editable), frame time and physics steps over the last frames, and
-// the switch for debug drawing.
+// (scene-data fields editable), frame time, physics steps and the frame's stage times over
+// the last frames, and the switch for debug drawing.
 class Inspector {
  public:
   explicit Inspector(Window& window);
@@ -36,6 +36,8 @@ class Inspector {
   void DrawObjectTree(Scene& scene);
   void DrawSelection(Scene& scene);
   void DrawStats();
+  // The last frames' stage times (Profiler), which are kept while the overlay is open.
+  void DrawStageTimes();
 
   bool visible_ = false;
   ObjectHandle selected_;

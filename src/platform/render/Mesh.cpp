@@ -1,5 +1,7 @@
 #include "platform/render/Mesh.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -144,6 +146,42 @@ std::shared_ptr<Mesh> BuildMesh(const nlohmann::json& data, LoadContext& context
 
 std::shared_ptr<Mesh> Mesh::FromSceneData(const nlohmann::json& data, LoadContext& context) {
   return BuildMesh(data, context);
+}
+
+BoundingSphere Mesh::Bounds() const {
+  if (boundsRevision_ == revision) return bounds_;
+  bounds_ = BoundingSphere{};
+  if (!positions.empty()) {
+    Vector3 low = positions.front(), high = positions.front();
+    for (const Vector3& p : positions) {
+      for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], p[axis]);
+        high[axis] = std::max(high[axis], p[axis]);
+      }
+    }
+    bounds_.centre = (low + high) * 0.5f;
+    float farthest = 0.0f;
+    for (const Vector3& p : positions) farthest = std::max(farthest, (p - bounds_.centre).sqrMagnitude());
+    bounds_.radius = std::sqrt(farthest);
+  }
+  boundsRevision_ = revision;
+  return bounds_;
+}
+
+const Mesh::Lod* Mesh::CoarsestFor(float screenRadius) const {
+  const Lod* chosen = nullptr;
+  for (const Lod& lod : lods) {
+    if (!(screenRadius <= lod.maxScreenRadius) || !lod.mesh) break;
+    chosen = &lod;
+  }
+  return chosen;
+}
+
+void Mesh::MarkModified() {
+  ++revision;
+  lods.clear();
+  unit.reset();
+  unitScale = Vector3::One();
 }
 
 bool Mesh::IsValid() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -111,91 +112,199 @@ Mesh BuildCapsule(float r, float halfLength, int segments, int capRings) {
 
 std::shared_ptr<Mesh> Share(Mesh&& mesh) { return std::make_shared<Mesh>(std::move(mesh)); }
 
-}  // namespace
+// A coarser version stands in while its chords stray at most this far from the true curve
+// on screen, which the eye does not see.
+constexpr float kChordErrorPixels = 0.5f;
+// Coarser versions halve the segments down to this; a rounded box bends over at least one
+// segment per eighth of a turn.
+constexpr int kMinLodSegments = 6;
+constexpr int kRoundedBoxMinSegments = 8;
 
-std::shared_ptr<Mesh> MeshFactory::Box(const Vector3& size) {
-  RequirePositive(size.x, "box width");
-  RequirePositive(size.y, "box height");
-  RequirePositive(size.z, "box depth");
-  struct Face {
-    Vector3 normal;
-    Vector3 down;
-  };
-  static constexpr Face kFaces[] = {
-      {{1, 0, 0}, {0, -1, 0}},  {{-1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {0, -1, 0}},
-      {{0, 0, -1}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, -1}},  {{0, -1, 0}, {0, 0, 1}},
-  };
+// The largest radius on screen, in pixels, at which a circle of this many chords keeps
+// within kChordErrorPixels.
+float MaxCurveRadius(int segments) {
+  return kChordErrorPixels / (1.0f - std::cos(Mathf::kPi / static_cast<float>(segments)));
+}
+
+// The shape at its own segment count, with coarser versions for when it is small on screen.
+// curveRadius is the tightest curvature it approximates, which sets what a coarser version
+// may stand in for; build makes the shape with a given segment count.
+template <typename BuildFn>
+std::shared_ptr<Mesh> WithLods(BuildFn build, int segments, float curveRadius, int minSegments = kMinLodSegments) {
+  std::shared_ptr<Mesh> mesh = Share(build(segments));
+  const float toBounds = mesh->Bounds().radius / curveRadius;
+  for (int s = segments / 2; s >= minSegments; s /= 2) {
+    mesh->lods.push_back({Share(build(s)), MaxCurveRadius(s) * toBounds});
+  }
+  return mesh;
+}
+
+// The unit shape of this kind, made once and kept: every mesh stretched from it draws in
+// one batch.
+template <typename MakeFn>
+std::shared_ptr<const Mesh> Unit(const std::string& kind, MakeFn make) {
+  static std::map<std::string, std::shared_ptr<const Mesh>> units;
+  std::shared_ptr<const Mesh>& unit = units[kind];
+  if (!unit) unit = make();
+  return unit;
+}
+
+template <typename MakeFn>
+std::shared_ptr<Mesh> Stretched(Mesh&& mesh, const std::string& kind, const Vector3& scale, MakeFn makeUnit) {
+  std::shared_ptr<Mesh> shared = Share(std::move(mesh));
+  shared->unit = Unit(kind, makeUnit);
+  shared->unitScale = scale;
+  return shared;
+}
+
+// A box's six faces, each by its outward normal and the way down its texture.
+struct BoxFace {
+  Vector3 normal;
+  Vector3 down;
+};
+constexpr BoxFace kBoxFaces[] = {
+    {{1, 0, 0}, {0, -1, 0}},  {{-1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {0, -1, 0}},
+    {{0, 0, -1}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, -1}},  {{0, -1, 0}, {0, 0, 1}},
+};
+
+Mesh BuildBox(const Vector3& size) {
   Mesh mesh;
-  for (const Face& face : kFaces) {
+  for (const BoxFace& face : kBoxFaces) {
     const Vector3 across = Vector3::Cross(face.down, face.normal);
     AddGrid(mesh, 1, 1, [&](float row, float col) {
       const Vector3 unit = face.normal * 0.5f + across * (col - 0.5f) + face.down * (row - 0.5f);
       return SurfacePoint{Vector3::Scale(unit, size), face.normal, {col, 1.0f - row}};
     });
   }
-  return Share(std::move(mesh));
+  return mesh;
+}
+
+// Each face is a grid that runs flat across the face and bends over its edges through the
+// eighth of a turn that reaches the diagonal, where the next face's grid takes over; so no
+// triangle lies hidden inside and corners round as spheres do.
+Mesh BuildRoundedBox(const Vector3& size, float r, int segments) {
+  const int bend = std::max(1, segments / 8);
+  const Vector3 inner = size * 0.5f - Vector3::One() * r;
+  // Lines across a face whose flat part is 2·h wide, at equal angles round the bends.
+  const auto lines = [&](float h) {
+    std::vector<float> at;
+    for (int k = 0; k <= bend; ++k) {
+      at.push_back(-(h + r * std::tan(0.25f * Mathf::kPi * static_cast<float>(bend - k) / static_cast<float>(bend))));
+    }
+    for (int k = bend; k >= 0; --k) at.push_back(-at[static_cast<size_t>(k)]);
+    return at;
+  };
+  const auto axisOf = [](const Vector3& v) { return std::fabs(v.x) > 0.5f ? 0 : (std::fabs(v.y) > 0.5f ? 1 : 2); };
+  Mesh mesh;
+  for (const BoxFace& face : kBoxFaces) {
+    const Vector3 across = Vector3::Cross(face.down, face.normal);
+    const int n = axisOf(face.normal), a = axisOf(across), d = axisOf(face.down);
+    const std::vector<float> cols = lines(inner[a]);
+    const std::vector<float> rows = lines(inner[d]);
+    const int last = static_cast<int>(cols.size()) - 1;
+    AddGrid(mesh, last, last, [&](float row, float col) {
+      const float u = cols[static_cast<size_t>(std::lround(col * static_cast<float>(last)))];
+      const float v = rows[static_cast<size_t>(std::lround(row * static_cast<float>(last)))];
+      const Vector3 onCube = face.normal * (inner[n] + r) + across * u + face.down * v;
+      // The nearest point of the inner box, then out along the way to the cube's point.
+      Vector3 core;
+      for (int i = 0; i < 3; ++i) core[i] = std::clamp(onCube[i], -inner[i], inner[i]);
+      const Vector3 normal = Vector3::Normalize(onCube - core);
+      return SurfacePoint{core + normal * r, normal, {0.5f + u / size[a], 0.5f - v / size[d]}};
+    });
+  }
+  return mesh;
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> MeshFactory::Box(const Vector3& size) {
+  RequirePositive(size.x, "box width");
+  RequirePositive(size.y, "box height");
+  RequirePositive(size.z, "box depth");
+  return Stretched(BuildBox(size), "box", size, [] { return Share(BuildBox(Vector3::One())); });
 }
 
 std::shared_ptr<Mesh> MeshFactory::Sphere(float radius, int segments, int rings) {
   RequirePositive(radius, "sphere radius");
-  const int halfRings = std::max(2, (rings + 1) / 2);
-  return Share(BuildCapsule(radius, 0.0f, std::max(3, segments), halfRings));
+  segments = std::max(3, segments);
+  const auto sphere = [segments, rings](float r) {
+    return WithLods(
+        [r, segments, rings](int s) { return BuildCapsule(r, 0.0f, s, std::max(2, (rings * s / segments + 1) / 2)); },
+        segments, r);
+  };
+  std::shared_ptr<Mesh> mesh = sphere(radius);
+  mesh->unit = Unit("sphere " + std::to_string(segments) + " " + std::to_string(rings), [&] { return sphere(1.0f); });
+  mesh->unitScale = Vector3::One() * radius;
+  return mesh;
 }
 
 std::shared_ptr<Mesh> MeshFactory::Capsule(float radius, float height, Axis axis, int segments, int capRings) {
   RequirePositive(radius, "capsule radius");
   RequirePositive(height, "capsule height");
-  Mesh mesh = BuildCapsule(radius, std::max(0.0f, height * 0.5f - radius), std::max(3, segments), std::max(2, capRings));
-  if (axis == Axis::Y) return Share(std::move(mesh));
-  // A rotation, not a swizzle, so the winding stays outward.
-  const Quaternion turn = axis == Axis::X ? Quaternion::AngleAxis(-90.0f, Vector3::Forward())
-                                          : Quaternion::AngleAxis(90.0f, Vector3::Right());
-  Mesh turned;
-  turned.Append(mesh, Matrix4x4::TRS(Vector3::Zero(), turn, Vector3::One()));
-  return Share(std::move(turned));
+  segments = std::max(3, segments);
+  const auto build = [=](int s) {
+    Mesh mesh = BuildCapsule(radius, std::max(0.0f, height * 0.5f - radius), s, std::max(2, capRings * s / segments));
+    if (axis == Axis::Y) return mesh;
+    // A rotation, not a swizzle, so the winding stays outward.
+    const Quaternion turn = axis == Axis::X ? Quaternion::AngleAxis(-90.0f, Vector3::Forward())
+                                            : Quaternion::AngleAxis(90.0f, Vector3::Right());
+    Mesh turned;
+    turned.Append(mesh, Matrix4x4::TRS(Vector3::Zero(), turn, Vector3::One()));
+    return turned;
+  };
+  return WithLods(build, segments, radius);
 }
 
 std::shared_ptr<Mesh> MeshFactory::Cylinder(float radius, float height, int segments) {
   RequirePositive(radius, "cylinder radius");
   RequirePositive(height, "cylinder height");
-  segments = std::max(3, segments);
-  Mesh mesh;
-  AddGrid(mesh, 1, segments, [&](float row, float col) {
-    const float phi = col * 2.0f * Mathf::kPi;
-    const Vector3 n{std::cos(phi), 0.0f, std::sin(phi)};
-    return SurfacePoint{Vector3{n.x * radius, height * (0.5f - row), n.z * radius}, n, {col, 1.0f - row}};
-  });
-  AddDisc(mesh, radius, height * 0.5f, true, segments);
-  AddDisc(mesh, radius, -height * 0.5f, false, segments);
-  return Share(std::move(mesh));
+  const auto build = [radius, height](int s) {
+    Mesh mesh;
+    AddGrid(mesh, 1, s, [&](float row, float col) {
+      const float phi = col * 2.0f * Mathf::kPi;
+      const Vector3 n{std::cos(phi), 0.0f, std::sin(phi)};
+      return SurfacePoint{Vector3{n.x * radius, height * (0.5f - row), n.z * radius}, n, {col, 1.0f - row}};
+    });
+    AddDisc(mesh, radius, height * 0.5f, true, s);
+    AddDisc(mesh, radius, -height * 0.5f, false, s);
+    return mesh;
+  };
+  return WithLods(build, std::max(3, segments), radius);
 }
 
 std::shared_ptr<Mesh> MeshFactory::Cone(float radius, float height, int segments) {
   RequirePositive(radius, "cone radius");
   RequirePositive(height, "cone height");
-  segments = std::max(3, segments);
-  Mesh mesh;
-  // The side's normal leans up by the slope: ∝ (h·cosφ, r, h·sinφ).
-  AddGrid(mesh, 1, segments, [&](float row, float col) {
-    const float phi = col * 2.0f * Mathf::kPi;
-    const float c = std::cos(phi);
-    const float s = std::sin(phi);
-    return SurfacePoint{Vector3{c * radius * row, height * (0.5f - row), s * radius * row},
-                        Vector3{height * c, radius, height * s}, {col, 1.0f - row}};
-  });
-  AddDisc(mesh, radius, -height * 0.5f, false, segments);
-  return Share(std::move(mesh));
+  const auto build = [radius, height](int s) {
+    Mesh mesh;
+    // The side's normal leans up by the slope: ∝ (h·cosφ, r, h·sinφ).
+    AddGrid(mesh, 1, s, [&](float row, float col) {
+      const float phi = col * 2.0f * Mathf::kPi;
+      const float c = std::cos(phi);
+      const float sn = std::sin(phi);
+      return SurfacePoint{Vector3{c * radius * row, height * (0.5f - row), sn * radius * row},
+                          Vector3{height * c, radius, height * sn}, {col, 1.0f - row}};
+    });
+    AddDisc(mesh, radius, -height * 0.5f, false, s);
+    return mesh;
+  };
+  return WithLods(build, std::max(3, segments), radius);
 }
 
 std::shared_ptr<Mesh> MeshFactory::Plane(float width, float depth, int subdivisions) {
   RequirePositive(width, "plane width");
   RequirePositive(depth, "plane depth");
   subdivisions = std::max(1, subdivisions);
-  Mesh mesh;
-  AddGrid(mesh, subdivisions, subdivisions, [&](float row, float col) {
-    return SurfacePoint{Vector3{width * (col - 0.5f), 0.0f, depth * (0.5f - row)}, Vector3::Up(), {col, 1.0f - row}};
-  });
-  return Share(std::move(mesh));
+  const auto build = [subdivisions](float w, float d) {
+    Mesh mesh;
+    AddGrid(mesh, subdivisions, subdivisions, [&](float row, float col) {
+      return SurfacePoint{Vector3{w * (col - 0.5f), 0.0f, d * (0.5f - row)}, Vector3::Up(), {col, 1.0f - row}};
+    });
+    return mesh;
+  };
+  return Stretched(build(width, depth), "plane " + std::to_string(subdivisions), {width, 1.0f, depth},
+                   [&] { return Share(build(1.0f, 1.0f)); });
 }
 
 std::shared_ptr<Mesh> MeshFactory::RoundedBox(const Vector3& size, float radius, int segments) {
@@ -204,39 +313,8 @@ std::shared_ptr<Mesh> MeshFactory::RoundedBox(const Vector3& size, float radius,
   RequirePositive(size.z, "rounded box depth");
   RequirePositive(radius, "rounded box radius");
   const float r = std::min(radius, 0.5f * std::min({size.x, size.y, size.z}));
-  const Vector3 inner = size - Vector3::One() * (2.0f * r);
-  const Vector3 half = inner * 0.5f;
-  segments = std::max(4, segments);
-  const float tiny = 1e-4f;
-  const auto positive = [tiny](float v) { return std::max(v, tiny); };
-
-  std::vector<MeshPart> parts;
-  // Three slabs make the flat faces; each one reaches out by r along one axis.
-  parts.push_back({Box({size.x, positive(inner.y), positive(inner.z)}), Matrix4x4::Identity()});
-  parts.push_back({Box({positive(inner.x), size.y, positive(inner.z)}), Matrix4x4::Identity()});
-  parts.push_back({Box({positive(inner.x), positive(inner.y), size.z}), Matrix4x4::Identity()});
-
-  const std::shared_ptr<const Mesh> corner = Sphere(r, segments, segments / 2);
-  for (int i = 0; i < 8; ++i) {
-    const Vector3 at{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z};
-    parts.push_back({corner, Matrix4x4::Translate(at)});
-  }
-  // Four rods along each axis, one on every edge parallel to it.
-  const Quaternion rodTurns[] = {Quaternion::AngleAxis(-90.0f, Vector3::Forward()), Quaternion::Identity(),
-                                 Quaternion::AngleAxis(90.0f, Vector3::Right())};
-  for (int axis = 0; axis < 3; ++axis) {
-    if (inner[axis] <= tiny) continue;
-    const std::shared_ptr<const Mesh> rod = Cylinder(r, inner[axis], segments);
-    const int p = (axis + 1) % 3;
-    const int q = (axis + 2) % 3;
-    for (int i = 0; i < 4; ++i) {
-      Vector3 at;
-      at[p] = (i & 1) ? half[p] : -half[p];
-      at[q] = (i & 2) ? half[q] : -half[q];
-      parts.push_back({rod, Matrix4x4::TRS(at, rodTurns[axis], Vector3::One())});
-    }
-  }
-  return Merge(parts);
+  const auto build = [size, r](int s) { return BuildRoundedBox(size, r, s); };
+  return WithLods(build, std::max(kRoundedBoxMinSegments, segments), r, kRoundedBoxMinSegments);
 }
 
 std::shared_ptr<Mesh> MeshFactory::Merge(std::span<const MeshPart> parts) {

@@ -11,7 +11,10 @@ namespace tumble {
 
 // Builds the primitive shapes the game draws, centred on the origin, with unit normals
 // and outward winding. Sizes must be positive and finite (std::invalid_argument
-// otherwise); segment counts below a shape's minimum are raised to it.
+// otherwise); segment counts below a shape's minimum are raised to it. Curved shapes come
+// with coarser versions (Mesh::lods) at half, a quarter... of their segments, each for the
+// sizes on screen where its chords stay within half a pixel of the curve. Boxes, spheres
+// and planes are also their unit shape stretched (Mesh::unit), so all of a kind draw as one.
 class MeshFactory {
  public:
   enum class Axis { X, Y, Z };
@@ -29,7 +32,7 @@ class MeshFactory {
   // In the xz plane, facing +y.
   static std::shared_ptr<Mesh> Plane(float width, float depth, int subdivisions = 1);
   // A box whose edges and corners are rounded by radius (clamped to half the smallest
-  // side), assembled from boxes, cylinders and spheres.
+  // side); segments per full turn of a corner, at least 8.
   static std::shared_ptr<Mesh> RoundedBox(const Vector3& size, float radius, int segments = 16);
   static std::shared_ptr<Mesh> Merge(std::span<const MeshPart> parts);
 };

@@ -11,8 +11,9 @@ struct WindowSettings {
   int height = 720;
   bool resizable = true;
   bool vsync = true;
-  // Falls back to no multisampling when the driver refuses.
-  int msaaSamples = 4;
+  // Of the window's own framebuffer; falls back to none when the driver refuses. The
+  // renderer multisamples its 3D view itself, as the graphics quality asks.
+  int msaaSamples = 0;
 };
 
 }  // namespace tumble

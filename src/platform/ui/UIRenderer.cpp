@@ -1,5 +1,6 @@
 #include "platform/ui/UIRenderer.h"
 
+#include "platform/core/ProfileScope.h"
 #include "platform/core/Scene.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Window.h"
@@ -52,6 +53,7 @@ TextureHandle UIRenderer::SpriteTextureFor(const std::shared_ptr<Sprite>& sprite
 }
 
 void UIRenderer::Draw(const Scene& scene) {
+  ProfileScope timed("UI");
   // Layout is in window coordinates, as pointers are; the drawable may have more pixels.
   const ScreenSize windowSize = window_.Size();
   const ScreenSize drawable = window_.DrawableSize();

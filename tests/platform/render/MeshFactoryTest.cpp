@@ -86,6 +86,26 @@ TEST_P(ShapeTest, IsAConsistentOutwardSurfaceOfTheRightSize) {
     EXPECT_LE(v, shape.volume * 1.0001f) << shape.name;
     EXPECT_GT(v, shape.volume * 0.97f) << shape.name;
   }
+  // Coarser versions: sound surfaces of the same shape, each cheaper than the one before and
+  // for smaller sizes on screen.
+  const BoundingSphere bounds = mesh->Bounds();
+  const Mesh* finer = mesh.get();
+  float finerRadius = std::numeric_limits<float>::max();
+  for (const Mesh::Lod& lod : mesh->lods) {
+    const std::string name = shape.name + " lod of " + std::to_string(lod.mesh->TriangleCount()) + " triangles";
+    ExpectConsistentSurface(*lod.mesh, name);
+    EXPECT_LT(lod.mesh->TriangleCount(), finer->TriangleCount()) << name;
+    EXPECT_LT(lod.maxScreenRadius, finerRadius) << name;
+    EXPECT_GT(lod.maxScreenRadius, 1.0f) << name;
+    for (const Vector3& p : lod.mesh->positions) ASSERT_LE((p - bounds.centre).magnitude(), bounds.radius * 1.0001f) << name;
+    EXPECT_EQ(mesh->CoarsestFor(lod.maxScreenRadius), &lod) << name;
+    const Mesh::Lod* larger = mesh->CoarsestFor(lod.maxScreenRadius * 1.01f);
+    EXPECT_EQ(larger == nullptr ? mesh.get() : larger->mesh.get(), finer) << name;
+    finer = lod.mesh.get();
+    finerRadius = lod.maxScreenRadius;
+  }
+  const Mesh::Lod* tiny = mesh->CoarsestFor(0.0f);
+  EXPECT_EQ(tiny == nullptr ? mesh.get() : tiny->mesh.get(), finer);
 }
 
 constexpr float kPi = Mathf::kPi;
@@ -109,9 +129,50 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Cone", [] { return MeshFactory::Cone(0.5f, 1.5f, 64); }, {0.5f, 0.75f, 0.5f},
                   kPi * 0.25f * 1.5f / 3.0f},
         ShapeCase{"Plane", [] { return MeshFactory::Plane(4, 2, 3); }, {2, 0, 1}, 0.0f},
+        // The inner 0.8 × 0.4 × 0.2 box grown by the radius in every direction.
         ShapeCase{"RoundedBox", [] { return MeshFactory::RoundedBox({1, 0.6f, 0.4f}, 0.1f); }, {0.5f, 0.3f, 0.2f},
-                  0.0f}),
+                  0.064f + 0.2f * (0.32f + 0.08f + 0.16f) + kPi * 0.01f * 1.4f + 4.0f / 3.0f * kPi * 0.001f},
+        // Rounded to a sphere: the flat parts have no width.
+        ShapeCase{"RoundedBoxAllRound", [] { return MeshFactory::RoundedBox({1, 1, 1}, 0.7f, 32); },
+                  {0.5f, 0.5f, 0.5f}, 4.0f / 3.0f * kPi * 0.125f}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
+
+TEST(MeshFactory, CurvedShapesComeWithCoarserVersionsAndFlatOnesWithout) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<Mesh> mesh;
+    size_t lods;
+  };
+  const Case cases[] = {
+      {"sphere", MeshFactory::Sphere(0.5f), 2},      {"capsule", MeshFactory::Capsule(0.1f, 0.5f), 2},
+      {"cylinder", MeshFactory::Cylinder(0.5f, 1), 2}, {"cone", MeshFactory::Cone(0.5f, 1), 2},
+      {"rounded box", MeshFactory::RoundedBox({1, 1, 1}, 0.05f), 1}, {"box", MeshFactory::Box({1, 1, 1}), 0},
+      {"plane", MeshFactory::Plane(1, 1), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.mesh->lods.size(), c.lods) << c.name;
+  // A crate-like box draws its faces once: nothing hidden inside it.
+  EXPECT_LE(MeshFactory::RoundedBox({1, 1, 1}, 0.05f)->TriangleCount(), 300u);
+}
+
+TEST(MeshFactory, BoxesSpheresAndPlanesAreTheirUnitShapeStretched) {
+  const std::shared_ptr<Mesh> meshes[] = {MeshFactory::Box({2, 0.5f, 3}), MeshFactory::Sphere(0.7f, 12, 6),
+                                          MeshFactory::Plane(4, 6, 2)};
+  for (const std::shared_ptr<Mesh>& mesh : meshes) {
+    ASSERT_NE(mesh->unit, nullptr);
+    ASSERT_EQ(mesh->unit->VertexCount(), mesh->VertexCount());
+    for (size_t i = 0; i < mesh->VertexCount(); ++i) {
+      const Vector3 stretched = Vector3::Scale(mesh->unit->positions[i], mesh->unitScale);
+      ASSERT_NEAR((stretched - mesh->positions[i]).magnitude(), 0.0f, 1e-5f) << "vertex " << i;
+    }
+    EXPECT_EQ(mesh->unit->indices, mesh->indices);
+  }
+  EXPECT_EQ(MeshFactory::Box({5, 5, 5})->unit, meshes[0]->unit) << "one unit box for every size";
+  // An edited mesh is no longer its unit shape, nor are its coarser versions like it.
+  meshes[1]->positions[0] = Vector3::Zero();
+  meshes[1]->MarkModified();
+  EXPECT_EQ(meshes[1]->unit, nullptr);
+  EXPECT_TRUE(meshes[1]->lods.empty());
+}
 
 TEST(MeshFactory, FlatShapesHaveTheExpectedCounts) {
   const auto box = MeshFactory::Box({1, 1, 1});

@@ -20,11 +20,13 @@
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DebugDraw.h"
+#include "platform/render/GlDriver.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFactory.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SceneRenderer.h"
+#include "platform/render/SceneTarget.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -157,7 +159,18 @@ class RenderBackendTest : public ::testing::Test {
   ScreenSize size;
 };
 
-TEST_F(RenderBackendTest, LitBoxOnGroundCastsASoftCleanShadow) {
+// Every quality draws the same scene its own way: multisampled or not, a larger or
+// smaller shadow map, more or fewer taps.
+class RenderQualityTest : public RenderBackendTest, public ::testing::WithParamInterface<GraphicsQuality> {
+ protected:
+  void SetUp() override {
+    settings.quality = GetParam();
+    RenderBackendTest::SetUp();
+  }
+};
+
+TEST_P(RenderQualityTest, LitBoxOnGroundCastsASoftCleanShadow) {
+  ASSERT_EQ(renderer->graphics().quality, GetParam());
   DirectionalLight sun;
   // Mostly from above, leaning so the shadow falls to the box's right (+x).
   sun.direction = {1.0f, -1.0f, 0.0f};
@@ -198,6 +211,60 @@ TEST_F(RenderBackendTest, LitBoxOnGroundCastsASoftCleanShadow) {
     }
   }
   EXPECT_GT(darkest, 0.9f * brightest) << "uneven lighting on open ground (shadow acne?)";
+}
+
+TEST_P(RenderQualityTest, EdgesAreSmoothExactlyWhenMultisampled) {
+  DirectionalLight fromCamera;
+  fromCamera.direction = {0, 0, 1};
+  fromCamera.castsShadows = false;
+  renderer->SetLight(fromCamera);
+  // A flat white face turned 30° on black: its edges cross pixels at a slant.
+  const std::vector<DrawItem> items = {
+      {MeshFactory::Box({2, 2, 0.01f}), Paint(Color::White()),
+       Matrix4x4::TRS({0, 0, 6}, Quaternion::Euler(0, 0, 30), Vector3::One())}};
+  RenderView view = LookFrom({0, 0, 0}, {0, 0, 1}, size);
+  view.clear = Color::Black();
+  Render(view, items);
+  const RgbaImage image = window->ReadPixels();
+  const float face = At(image, image.width / 2, image.height / 2).Luminance();
+  ASSERT_GT(face, 0.5f);
+  int between = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const float l = At(image, x, y).Luminance();
+      if (l > 0.15f * face && l < 0.85f * face) ++between;
+    }
+  }
+  // The square's outline is some 350 pixels long.
+  if (renderer->graphics().msaaSamples > 0) {
+    EXPECT_GT(between, 150) << "blended edge pixels";
+  } else {
+    EXPECT_LT(between, 20) << "edge pixels are either face or background";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, RenderQualityTest,
+                         ::testing::Values(GraphicsQuality::High, GraphicsQuality::Medium, GraphicsQuality::Low),
+                         [](const ::testing::TestParamInfo<GraphicsQuality>& info) {
+                           return std::string(NameOf(info.param));
+                         });
+
+TEST_F(RenderBackendTest, AutoOnASoftwareRasteriserDrawsLow) {
+  if (!GraphicsSettings::IsSoftwareRasteriser(GlDriver::RendererName())) GTEST_SKIP() << "a hardware GPU";
+  EXPECT_EQ(renderer->graphics().quality, GraphicsQuality::Low);
+}
+
+// Once the driver has refused multisampling, a new size must not bring the target back: the
+// view would resolve into a black window again.
+TEST_F(RenderBackendTest, ARefusedSceneTargetStaysRefused) {
+  SceneTarget target;
+  ASSERT_TRUE(target.Prepare(size.width, size.height, 4));
+  EXPECT_NE(target.framebuffer(), 0u);
+  target.Refuse("a test");
+  EXPECT_EQ(target.framebuffer(), 0u);
+  EXPECT_FALSE(target.Prepare(size.width, size.height, 4));
+  EXPECT_FALSE(target.Prepare(size.width / 2, size.height / 2, 2));
+  EXPECT_EQ(target.framebuffer(), 0u);
 }
 
 TEST_F(RenderBackendTest, WorldRightAndUpAreRightAndUpOnScreenAndFrontFacesShow) {
@@ -271,6 +338,32 @@ TEST_F(RenderBackendTest, DebugLinesShowForOneFrameOnly) {
   EXPECT_LT(At(second, x, y).Luminance() + At(second, x, y + 1).Luminance(), 0.05f);
 }
 
+TEST_F(RenderBackendTest, WhatDidNotChangeIsNotSentToTheGpuAgain) {
+  DirectionalLight sun;
+  sun.direction = {1.0f, -1.0f, 0.5f};
+  renderer->SetLight(sun);
+  const auto ball = MeshFactory::Sphere(0.5f);
+  std::vector<DrawItem> items = {{MeshFactory::Plane(20, 20), Paint({0.6f, 0.6f, 0.6f}), Matrix4x4::Identity()},
+                                 {ball, Paint(Color::Red()), Matrix4x4::Translate({0, 0.5f, 0})}};
+  const RenderView view = LookFrom({0, 3, -5}, {0, 0.5f, 0}, size);
+  const std::uint8_t texel[] = {255, 255, 255, 255};
+  TextureHandle label = renderer->CreateTexture(1, 1, texel);
+  const auto frame = [&] {
+    Render(view, items);
+    renderer->DrawQuad2D({10, 10, 50, 20}, Color::White(), label);
+    renderer->Flush2D();
+    return renderer->LastUploadedBytes();
+  };
+  const long first = frame();
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(frame(), 0) << "the same frame again";
+  items[1].model = Matrix4x4::Translate({0.5f, 0.5f, 0});
+  const long moved = frame();
+  EXPECT_GT(moved, 0) << "where the ball is";
+  EXPECT_LT(moved, first / 10) << "its mesh is on the GPU already";
+  renderer->DestroyTexture(label);
+}
+
 TEST_F(RenderBackendTest, QuadsArePlacedInPixelsFromTheTopLeftAndBlend) {
   RenderView view;
   view.clear = Color::Black();
@@ -332,6 +425,7 @@ TEST_F(RenderBackendTest, MaterialTexturesLoadFromTheRootUprightAndBadOnesDrawPl
   broken->indices.push_back(9999);
   broken->indices.push_back(0);
   broken->indices.push_back(1);
+  broken->MarkModified();
   const auto plane = MeshFactory::Plane(1, 1);
   const std::vector<DrawItem> items = {
       {plane, textured("upright.png"), Matrix4x4::Translate({0, 0, 0})},
