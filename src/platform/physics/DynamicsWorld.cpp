@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/core/ProfileScope.h"
 #include "platform/core/WorkerPool.h"
 
 namespace tumble {
@@ -50,9 +51,12 @@ void DynamicsWorld::Step(btScalar h) {
   //    or hold moves with them in the same step; Bullet's way leaves a held body a step behind.
   // 2. Bounds, side by side: each object's from where it is, as Bullet's updateSingleAabb
   //    takes them; and each kinematic body's velocity as the step begins, for contacts.
-  pool_->Run((objects + kObjectsPerItem - 1) / kObjectsPerItem, [this, objects](int item, int) {
-    PrepareObjects(item * kObjectsPerItem, std::min(objects, (item + 1) * kObjectsPerItem));
-  });
+  {
+    ProfileScope timed("bounds");
+    pool_->Run((objects + kObjectsPerItem - 1) / kObjectsPerItem, [this, objects](int item, int) {
+      PrepareObjects(item * kObjectsPerItem, std::min(objects, (item + 1) * kObjectsPerItem));
+    });
+  }
   // 3. The narrow phase's step, as Bullet sets it.
   btDispatcherInfo& dispatch = getDispatchInfo();
   dispatch.m_timeStep = h;
@@ -63,14 +67,20 @@ void DynamicsWorld::Step(btScalar h) {
   releasePredictiveContacts();
   // 5. Broadphase, Bullet's, on one thread: the bounds into it in world order, then its pairs
   //    (through PairFilter).
-  UpdateBroadphase();
-  computeOverlappingPairs();
+  {
+    ProfileScope timed("broadphase");
+    UpdateBroadphase();
+    computeOverlappingPairs();
+  }
   // 6. Islands of moving bodies joined by enabled constraints or touching bounds, in place of
   //    Bullet's calculateSimulationIslands, whose islands come in an order of its union-find.
-  islands_.Build(getCollisionObjectArray(), getPairCache()->getOverlappingPairArray(),
-                 m_constraints.size() > 0 ? &m_constraints[0] : nullptr, m_constraints.size());
   const int threads = impulseSolver_ != nullptr ? pool_->threads() : 1;
-  islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kIslandsPerThreadForLanes) : 1);
+  {
+    ProfileScope timed("islands");
+    islands_.Build(getCollisionObjectArray(), getPairCache()->getOverlappingPairArray(),
+                   m_constraints.size() > 0 ? &m_constraints[0] : nullptr, m_constraints.size());
+    islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kIslandsPerThreadForLanes) : 1);
+  }
   // 7. The islands side by side, each on one thread from its narrow phase to its integration:
   //    gravity (Bullet's applyGravity), each body's velocity as the step begins and damping
   //    (Bullet's predictUnconstraintMotion without its predicted transforms), narrow phase
@@ -79,23 +89,30 @@ void DynamicsWorld::Step(btScalar h) {
   //    The caps come between solver and integration: capped after the step, one step could
   //    turn a body by whatever the solver asked, and a stiff drive closes its error in one.
   //    The pairs of objects that neither moves get their narrow phase meanwhile.
+  //    Timed as one stage: its parts run on the workers.
   getSolverInfo().m_timeStep = h;
   dispatcher_->BeginIslands(threads);
-  const int groups = static_cast<int>(islands_.groups().size());
-  const auto step = [this, groups](int item, int thread) {
-    if (item < groups) {
-      StepGroup(item, thread);
+  {
+    ProfileScope timed("island steps");
+    const int groups = static_cast<int>(islands_.groups().size());
+    const auto step = [this, groups](int item, int thread) {
+      if (item < groups) {
+        StepGroup(item, thread);
+      } else {
+        StepLoosePairs(thread);
+      }
+    };
+    if (threads > 1) {
+      pool_->Run(groups + 1, step);
     } else {
-      StepLoosePairs(thread);
+      for (int item = 0; item <= groups; ++item) step(item, 0);
     }
-  };
-  if (threads > 1) {
-    pool_->Run(groups + 1, step);
-  } else {
-    for (int item = 0; item <= groups; ++item) step(item, 0);
   }
   // 8. The dispatcher's list of manifolds brought up to date, island by island.
-  dispatcher_->EndIslands();
+  {
+    ProfileScope timed("manifolds");
+    dispatcher_->EndIslands();
+  }
   // 9. None of Bullet's updateActions, updateActivationState, tick callbacks and
   //    synchronizeMotionStates: the engine adds no actions or callbacks, and its bodies never
   //    sleep and have no motion states, so they would change nothing.

@@ -7,6 +7,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/LayerMask.h"
+#include "platform/core/ProfileScope.h"
 #include "platform/core/Scene.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/physics/BulletMath.h"
@@ -325,27 +326,31 @@ void PhysicsWorld::PlaceAfterParents(Rigidbody& body) {
 }
 
 void PhysicsWorld::Simulate(float h) {
-  for (size_t i = 0; i < colliders_.size(); ++i) {
-    PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
-    Collider* c = colliders_[i];
-    if (c->pending_) continue;
-    if (c->EditedSinceBuild()) {
-      QueueBuild(*c);
-    } else if (c->belowBody_ && c->body_ != nullptr) {
-      c->CheckPlacementOnBody();
+  {
+    ProfileScope timed("components in");
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
+      Collider* c = colliders_[i];
+      if (c->pending_) continue;
+      if (c->EditedSinceBuild()) {
+        QueueBuild(*c);
+      } else if (c->belowBody_ && c->body_ != nullptr) {
+        c->CheckPlacementOnBody();
+      }
     }
+    BuildPending();
+    ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
+    for (size_t i = 0; i < joints_.size(); ++i) {
+      PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
+      if (joints_[i]->constraint_ != nullptr) joints_[i]->PrepareStep();
+    }
+    BuildPendingJoints();
+    for (Collider* c : freeColliders_) c->SyncPose();
   }
-  BuildPending();
-  ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
-  for (size_t i = 0; i < joints_.size(); ++i) {
-    PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
-    if (joints_[i]->constraint_ != nullptr) joints_[i]->PrepareStep();
-  }
-  BuildPendingJoints();
-  for (Collider* c : freeColliders_) c->SyncPose();
 
   world_->Step(h);
 
+  ProfileScope timed("components out");
   ForEachBody([](Rigidbody& b) { b.WriteBack(); });
   CheckJointBreaks();
   contacts_->Collect(*dispatcher_, *world_);
