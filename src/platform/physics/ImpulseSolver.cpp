@@ -513,25 +513,32 @@ void ImpulseSolver::SetUpContactRow(int lane, int block, btManifoldPoint& cp, co
     rhsPenetration_[at] = penetrationImpulse;
   }
   appliedPushImpulse_[at] = 0.f;
-  Put(r.relpos1CrossNormal, lane, r1);
-  Put(r.relpos2CrossNormal, lane, r2);
-  Put(r.angularComponentA, lane, angularA);
-  Put(r.angularComponentB, lane, angularB);
+  PutContactGeometry(r, lin, contactInfo_[static_cast<size_t>(block)], lane, {r1, r2, angularA, angularB, n1, n2},
+                     a, b, slotA, slotB);
   r.cfm[lane] = cfm * jac;
   r.jacDiagABInv[lane] = jac;
   r.lowerLimit[lane] = 0;
   r.upperLimit[lane] = 1e10f;
   r.appliedImpulse[lane] = applied;
   r.inverseJacDiag[lane] = 1. / jac;
+  contactOrigin_[static_cast<size_t>(block)].point[lane] = &cp;
+}
+
+// What a contact or friction row of one lane holds of its geometry: the rows are alike there.
+void ImpulseSolver::PutContactGeometry(Rows& r, LinearRows& lin, BlockInfo& info, int lane, const RowGeometry& g,
+                                       const BodyState& a, const BodyState& b, int slotA, int slotB) {
+  Put(r.relpos1CrossNormal, lane, g.relpos1CrossNormal);
+  Put(r.relpos2CrossNormal, lane, g.relpos2CrossNormal);
+  Put(r.angularComponentA, lane, g.angularComponentA);
+  Put(r.angularComponentB, lane, g.angularComponentB);
   r.bodyA[lane] = slotA;
   r.bodyB[lane] = slotB;
-  Put(lin.contactNormal1, lane, n1);
-  Put(lin.contactNormal2, lane, n2);
-  Put(lin.pushA, lane, n1 * a.invMass);
-  Put(lin.pushB, lane, n2 * b.invMass);
-  contactInfo_[static_cast<size_t>(block)].lanes |= 1u << lane;
-  contactInfo_[static_cast<size_t>(block)].linear = true;
-  contactOrigin_[static_cast<size_t>(block)].point[lane] = &cp;
+  Put(lin.contactNormal1, lane, g.contactNormal1);
+  Put(lin.contactNormal2, lane, g.contactNormal2);
+  Put(lin.pushA, lane, g.contactNormal1 * a.invMass);
+  Put(lin.pushB, lane, g.contactNormal2 * b.invMass);
+  info.lanes |= 1u << lane;
+  info.linear = true;
 }
 
 // btSequentialImpulseConstraintSolver::setupFrictionConstraint.
@@ -576,10 +583,8 @@ void ImpulseSolver::SetUpFrictionRow(int lane, int block, const btVector3& norma
 
   Rows& r = frictions_[static_cast<size_t>(block)];
   LinearRows& lin = frictionLinear_[static_cast<size_t>(block)];
-  Put(r.relpos1CrossNormal, lane, r1);
-  Put(r.relpos2CrossNormal, lane, r2);
-  Put(r.angularComponentA, lane, angularA);
-  Put(r.angularComponentB, lane, angularB);
+  PutContactGeometry(r, lin, frictionInfo_[static_cast<size_t>(block)], lane, {r1, r2, angularA, angularB, n1, n2},
+                     a, b, slotA, slotB);
   r.rhs[lane] = penetrationImpulse + velocityImpulse;
   r.cfm[lane] = cfmSlip;
   r.jacDiagABInv[lane] = jac;
@@ -587,14 +592,6 @@ void ImpulseSolver::SetUpFrictionRow(int lane, int block, const btVector3& norma
   r.upperLimit[lane] = cp.m_combinedFriction;
   r.appliedImpulse[lane] = 0.f;
   r.inverseJacDiag[lane] = 1. / jac;
-  r.bodyA[lane] = slotA;
-  r.bodyB[lane] = slotB;
-  Put(lin.contactNormal1, lane, n1);
-  Put(lin.contactNormal2, lane, n2);
-  Put(lin.pushA, lane, n1 * a.invMass);
-  Put(lin.pushB, lane, n2 * b.invMass);
-  frictionInfo_[static_cast<size_t>(block)].lanes |= 1u << lane;
-  frictionInfo_[static_cast<size_t>(block)].linear = true;
   friction_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = cp.m_combinedFriction;
 }
 

@@ -160,6 +160,17 @@ class ImpulseSolver : public btConstraintSolver {
   void SetUpFrictionRow(int lane, int block, const btVector3& normalAxis, btManifoldPoint& cp, const BodyState& a,
                         const BodyState& b, int slotA, int slotB, const btVector3& relPos1, const btVector3& relPos2,
                         float relaxation, float desiredVelocity, float cfmSlip);
+  // A contact or friction row's vectors, named as in Rows and LinearRows.
+  struct RowGeometry {
+    btVector3 relpos1CrossNormal;
+    btVector3 relpos2CrossNormal;
+    btVector3 angularComponentA;
+    btVector3 angularComponentB;
+    btVector3 contactNormal1;
+    btVector3 contactNormal2;
+  };
+  static void PutContactGeometry(Rows& r, LinearRows& lin, BlockInfo& info, int lane, const RowGeometry& g,
+                                 const BodyState& a, const BodyState& b, int slotA, int slotB);
   void MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& infos);
   int SlotOf(const btCollisionObject& object) const;
   BodyState StateOf(int lane, const btCollisionObject& object) const;
