@@ -124,15 +124,7 @@ void ImpulseSolver::ConvertBodies(int lane) {
     assert(IsMoving(*rb));
     rb->setCompanionId(i + 1);
     BodyState& s = l.bodies[static_cast<size_t>(i) + 1];
-    s.body = rb;
-    s.worldTransform = rb->getWorldTransform();
-    s.invMass = btVector3(rb->getInvMass(), rb->getInvMass(), rb->getInvMass()) * rb->getLinearFactor();
-    s.angularFactor = rb->getAngularFactor();
-    s.linearFactor = rb->getLinearFactor();
-    s.linearVelocity = rb->getLinearVelocity();
-    s.angularVelocity = rb->getAngularVelocity();
-    s.externalForceImpulse = rb->getTotalForce() * rb->getInvMass() * h;
-    s.externalTorqueImpulse = rb->getTotalTorque() * rb->getInvInertiaTensorWorld() * h;
+    s = ReadBody(*rb, h);
     if (rb->getInvMass() != 0) {
       const int flags = rb->getFlags();
       if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
@@ -169,16 +161,22 @@ ImpulseSolver::BodyState ImpulseSolver::StateOf(int lane, const btCollisionObjec
   const btRigidBody* rb = btRigidBody::upcast(&object);
   if (rb == nullptr || !rb->isKinematicObject()) return BodyState();
   const btScalar h = info_->m_timeStep;
+  return ReadBody(*rb, h);
+}
+
+// What btSequentialImpulseConstraintSolver::initSolverBody reads of a body, before gyroscopic
+// forces.
+ImpulseSolver::BodyState ImpulseSolver::ReadBody(const btRigidBody& rb, btScalar h) {
   BodyState s;
-  s.body = const_cast<btRigidBody*>(rb);
-  s.worldTransform = rb->getWorldTransform();
-  s.invMass = btVector3(rb->getInvMass(), rb->getInvMass(), rb->getInvMass()) * rb->getLinearFactor();
-  s.angularFactor = rb->getAngularFactor();
-  s.linearFactor = rb->getLinearFactor();
-  s.linearVelocity = rb->getLinearVelocity();
-  s.angularVelocity = rb->getAngularVelocity();
-  s.externalForceImpulse = rb->getTotalForce() * rb->getInvMass() * h;
-  s.externalTorqueImpulse = rb->getTotalTorque() * rb->getInvInertiaTensorWorld() * h;
+  s.body = const_cast<btRigidBody*>(&rb);
+  s.worldTransform = rb.getWorldTransform();
+  s.invMass = btVector3(rb.getInvMass(), rb.getInvMass(), rb.getInvMass()) * rb.getLinearFactor();
+  s.angularFactor = rb.getAngularFactor();
+  s.linearFactor = rb.getLinearFactor();
+  s.linearVelocity = rb.getLinearVelocity();
+  s.angularVelocity = rb.getAngularVelocity();
+  s.externalForceImpulse = rb.getTotalForce() * rb.getInvMass() * h;
+  s.externalTorqueImpulse = rb.getTotalTorque() * rb.getInvInertiaTensorWorld() * h;
   return s;
 }
 

@@ -174,6 +174,7 @@ class ImpulseSolver : public btConstraintSolver {
   void MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& infos);
   int SlotOf(const btCollisionObject& object) const;
   BodyState StateOf(int lane, const btCollisionObject& object) const;
+  static BodyState ReadBody(const btRigidBody& body, btScalar h);
   void ApplyImpulse(int slot, int lane, const btVector3& linearComponent, const btVector3& angularComponent,
                     float impulse);
 
