@@ -27,6 +27,8 @@ class RawChainScene {
 
   // One Bullet step of 0.02 s.
   void Step() { world_.Step(); }
+  // The threads a step runs on (DynamicsWorld::SetThreads).
+  void SetThreads(int threads) { world_.world().SetThreads(threads); }
   // Ragdolls still upright and at their standing height.
   int Standing() const;
 

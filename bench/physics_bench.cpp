@@ -9,11 +9,14 @@
 // The three scenes are built side by side and, after 100 settling steps, stepped in turn in
 // blocks of ten until each has 300 timed steps, so a change in the machine's load weighs on
 // all alike. Each figure is the median over those steps, and the median of three such rounds.
-// Prints what the columns are, then one line per count:
-//   chains=N engine_ms_per_step=X stock_ms_per_step=Z raw_ms_per_step=Y
+// The engine and raw scenes step on the given number of threads (--threads 1,2,4: each count in
+// turn); stock is Bullet's and always steps on one.
+// Prints what the columns are, then one line per count and thread count:
+//   chains=N threads=T engine_ms_per_step=X raw_ms_per_step=Y stock_ms_per_step=Z
 // (four decimals: a lone ragdoll steps in 0.025 ms)
 // Build and run in release: cmake --preset release && cmake --build build/release --target physics_bench
-// (counts given as arguments replace 1 10 50 100 200)
+// (counts given as arguments replace 1 10 50 100 200; --threads LIST, default 1; pin it to
+// cores with taskset)
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +36,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneRunner.h"
 #include "platform/core/Time.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/physics/PhysicsStepping.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -72,9 +76,10 @@ double Median(std::vector<double> v) {
 // The same ragdolls as scene data, loaded and stepped by the engine.
 class EngineChainScene {
  public:
-  EngineChainScene(int humanoids, PhysicsStepping stepping) : runner_(Load(humanoids)) {
+  EngineChainScene(int humanoids, PhysicsStepping stepping, int threads) : runner_(Load(humanoids)) {
     // Nothing is built before the first step, so the world steps this way from the start.
     runner_.scene().System<PhysicsWorld>().SetStepping(stepping);
+    runner_.scene().System<PhysicsWorld>().SetThreads(threads);
     ragdolls_.reserve(humanoids);
     for (int i = 0; i < humanoids; ++i) ragdolls_.emplace_back(runner_.scene(), Name(i));
   }
@@ -131,10 +136,11 @@ double Milliseconds(Fn step) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-Round MeasureRound(int humanoids) {
-  EngineChainScene engine(humanoids, PhysicsStepping::Own);
-  EngineChainScene stock(humanoids, PhysicsStepping::BulletStock);
+Round MeasureRound(int humanoids, int threads) {
+  EngineChainScene engine(humanoids, PhysicsStepping::Own, threads);
+  EngineChainScene stock(humanoids, PhysicsStepping::BulletStock, 1);
   RawChainScene raw(humanoids);
+  raw.SetThreads(threads);
   engine.Settle(kSettleSteps);
   stock.Settle(kSettleSteps);
   for (int i = 0; i < kSettleSteps; ++i) raw.Step();
@@ -165,42 +171,62 @@ Round MeasureRound(int humanoids) {
 }  // namespace
 }  // namespace tumble::bench
 
+static std::vector<int> ParseList(const std::string& text) {
+  std::vector<int> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    if (comma > start) out.push_back(std::max(1, std::atoi(text.substr(start, comma - start).c_str())));
+    start = comma + 1;
+  }
+  return out;
+}
+
 // Counts on the command line replace the default list (for profiling one size).
 int main(int argc, char** argv) {
   using namespace tumble;
-  std::vector<int> counts = {1, 10, 50, 100, 200};
-  if (argc > 1) {
-    counts.clear();
-    for (int i = 1; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
+  std::vector<int> counts;
+  std::vector<int> threads = {1};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--threads" && i + 1 < argc) {
+      threads = ParseList(argv[++i]);
+    } else {
+      counts.push_back(std::max(1, std::atoi(argv[i])));
+    }
   }
+  if (counts.empty()) counts = {1, 10, 50, 100, 200};
+  if (threads.empty()) threads = {1};
+  std::printf("# cores available: %d\n", tumble::WorkerPool::CoresAvailable());
   Time::Reset();
   ProjectSettings::Current() = ProjectSettings{};
   Time::fixedDeltaTime = ProjectSettings::Current().fixedDeltaTime;
   LayerMask::ResetToDefaults();
   RegisterPhysicsTypes();
   std::printf("# engine: scene, components and PhysicsWorld on the engine's own stepping and solver\n");
-  std::printf("# stock: the same scene on Bullet's stepSimulation and sequential impulse solver\n");
+  std::printf("# stock: the same scene on Bullet's stepSimulation and sequential impulse solver, one thread\n");
   std::printf("# raw: the engine's own world and solver without the component layer\n");
   for (int chains : counts) {
-    std::vector<double> engineMs;
-    std::vector<double> stockMs;
-    std::vector<double> rawMs;
-    for (int r = 0; r < bench::kRounds; ++r) {
-      const bench::Round round = bench::MeasureRound(chains);
-      engineMs.push_back(round.engineMs);
-      stockMs.push_back(round.stockMs);
-      rawMs.push_back(round.rawMs);
-      if (round.allocations != 0) {
-        std::fprintf(stderr, "  %ld heap allocations in %d engine steps\n", round.allocations, bench::kMeasuredSteps);
+    for (int t : threads) {
+      std::vector<double> engineMs;
+      std::vector<double> stockMs;
+      std::vector<double> rawMs;
+      for (int r = 0; r < bench::kRounds; ++r) {
+        const bench::Round round = bench::MeasureRound(chains, t);
+        engineMs.push_back(round.engineMs);
+        stockMs.push_back(round.stockMs);
+        rawMs.push_back(round.rawMs);
+        if (round.allocations != 0) {
+          std::fprintf(stderr, "  %ld heap allocations in %d engine steps\n", round.allocations, bench::kMeasuredSteps);
+        }
+        if (round.engineStanding != chains || round.stockStanding != chains || round.rawStanding != chains) {
+          std::fprintf(stderr, "  standing after round %d: engine %d, stock %d, raw %d of %d\n", r,
+                       round.engineStanding, round.stockStanding, round.rawStanding, chains);
+        }
       }
-      if (round.engineStanding != chains || round.stockStanding != chains || round.rawStanding != chains) {
-        std::fprintf(stderr, "  standing after round %d: engine %d, stock %d, raw %d of %d\n", r,
-                     round.engineStanding, round.stockStanding, round.rawStanding, chains);
-      }
+      std::printf("chains=%d threads=%d engine_ms_per_step=%.4f raw_ms_per_step=%.4f stock_ms_per_step=%.4f\n", chains,
+                  t, bench::Median(engineMs), bench::Median(rawMs), bench::Median(stockMs));
+      std::fflush(stdout);
     }
-    std::printf("chains=%d engine_ms_per_step=%.4f stock_ms_per_step=%.4f raw_ms_per_step=%.4f\n", chains,
-                bench::Median(engineMs), bench::Median(stockMs), bench::Median(rawMs));
-    std::fflush(stdout);
   }
   return 0;
 }

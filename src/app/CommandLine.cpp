@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kMinFrameDt = 1e-4f;
 constexpr float kMaxSeconds = 1e6f;
+constexpr int kMaxThreads = 64;
 
 float ParseFloat(const std::string& option, const std::string& text) {
   const std::optional<float> v = FloatText::ParseFloat(text);
@@ -119,6 +120,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       if (const std::optional<std::string> why = WebAddress::WhyRefused(c.flagAddress)) {
         throw std::invalid_argument("--flag-address expects an http:// or https:// address (" + *why + ")");
       }
+    } else if (a == "--threads") {
+      c.threads = ParseInt(a, value());
+      if (*c.threads < 1 || *c.threads > kMaxThreads) throw std::invalid_argument("--threads expects 1 to 64 threads");
     } else if (a == "--seed") {
       c.seed = static_cast<unsigned>(ParseInt(a, value()));
     } else {
@@ -165,6 +169,7 @@ std::string CommandLine::Usage() {
          "  --profile                time the frame's stages; print them at the end of the run\n"
          "  --graphics Q             auto (by the GPU), high, medium or low: what a pixel may cost\n"
          "  --seed N                 seed of the random source\n"
+         "  --threads N              threads of the physics step (default: the project's physicsThreads)\n"
          "  --assets DIR             asset folder (default: the one next to the program)\n";
 }
 

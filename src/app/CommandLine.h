@@ -35,6 +35,8 @@ struct CommandLine {
   int windowWidth = 1280;
   int windowHeight = 720;
   unsigned seed = 12345;
+  // Threads of the physics step (--threads N); unset: the project's setting.
+  std::optional<int> threads;
   bool help = false;
 
   // Throws std::invalid_argument with a message naming the bad option.

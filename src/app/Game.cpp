@@ -99,6 +99,7 @@ bool Game::Setup() {
   Input::SetScreenSize(options_.windowWidth, options_.windowHeight);
   try {
     ProjectSettings::LoadFile((std::filesystem::path(assetRoot_) / "project.json").string());
+    if (options_.threads) ProjectSettings::Current().physicsThreads = *options_.threads;
     Input::LoadMap((std::filesystem::path(assetRoot_) / "input.json").string());
     if (!options_.inputFile.empty()) {
       script_ = std::make_unique<InputScript>(InputScript::LoadFile(options_.inputFile, Input::System().map()));

@@ -12,7 +12,7 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
                                             "--trace", "t.csv", "--watch", "A:position.y,B:active", "--watch", "C:active",
                                             "--log", "l.txt", "--data-dir", "d", "--language", "ru", "--input", "i.json",
                                             "--window", "1560x720", "--flag-address", "http://127.0.0.1:9000/flag",
-                                            "--profile", "--graphics", "medium"});
+                                            "--profile", "--graphics", "medium", "--threads", "2"});
   EXPECT_TRUE(c.headless);
   EXPECT_EQ(c.scene, "arena");
   EXPECT_FLOAT_EQ(*c.seconds, 2.0f);
@@ -24,7 +24,9 @@ TEST(AppCommandLineTest, ParsesTheRunningOptions) {
   EXPECT_EQ(c.windowWidth, 1560);
   EXPECT_EQ(c.windowHeight, 720);
   EXPECT_EQ(c.flagAddress, "http://127.0.0.1:9000/flag");
+  EXPECT_EQ(c.threads, 2);
   EXPECT_EQ(CommandLine::Parse({}).flagAddress, "") << "the scene's own address unless given";
+  EXPECT_FALSE(CommandLine::Parse({}).threads) << "the project's setting unless given";
   EXPECT_TRUE(c.profile);
   EXPECT_EQ(c.graphics, GraphicsQuality::Medium);
 }
@@ -56,6 +58,9 @@ TEST(AppCommandLineTest, RejectsBadOptionsWithAMessageNamingThem) {
       {{"--window", "10x720"}, "--window expects a width and a height from 64"},
       {{"--window", "wide x720"}, "--window expects a whole number"},
       {{"--flag-address"}, "--flag-address expects a value"},
+      {{"--threads", "0"}, "--threads expects 1 to 64"},
+      {{"--threads", "65"}, "--threads expects 1 to 64"},
+      {{"--threads", "two"}, "--threads expects a whole number"},
       {{"--flag-address", "file:///etc/passwd"}, "--flag-address expects an http:// or https:// address"},
       {{"--flag-address", "127.0.0.1:8765/flag"}, "--flag-address expects an http:// or https:// address"},
       {{"--record", "r.json", "--replay", "r.json"}, "--record and --replay exclude each other"},

@@ -3,20 +3,33 @@
 #include <algorithm>
 #include <cassert>
 
-#include <LinearMath/btQuickprof.h>
-
-#include "platform/physics/DriveConstraint.h"
+#include "platform/core/ProfileScope.h"
+#include "platform/core/WorkerPool.h"
 
 namespace tumble {
 
-DynamicsWorld::DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+namespace {
+
+// Objects per item of the bounds stage: enough to outweigh handing the item out.
+constexpr int kObjectsPerItem = 256;
+// Islands per thread before groups of them are solved side by side: fewer, and the threads
+// would wait for the largest group.
+constexpr int kIslandsPerThreadForLanes = 3;
+
+}  // namespace
+
+DynamicsWorld::DynamicsWorld(CollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                              btConstraintSolver* solver, btCollisionConfiguration* configuration)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration),
       dispatcher_(dispatcher),
-      ownSolver_(solver) {
+      ownSolver_(solver),
+      impulseSolver_(dynamic_cast<ImpulseSolver*>(solver)) {
   assert(solver != nullptr);
+  SetThreads(1);
   SetStepping(PhysicsStepping::Own);
 }
+
+DynamicsWorld::~DynamicsWorld() = default;
 
 // The engine's step. Bullet's stepSimulation runs the same kinds of stage in this order; where
 // a stage here is not Bullet's own, it says what it replaces and why.
@@ -26,50 +39,83 @@ void DynamicsWorld::Step(btScalar h) {
     return;
   }
   CheckStepAssumptions();
-  startProfiling(h);  // Bullet's stages time themselves with its profiler
+  stepLength_ = h;
+  const int objects = getNumCollisionObjects();
+  velocitiesBeforeStep_.resize(objects);
+  bounds_.resize(static_cast<size_t>(objects));
+  boundsSet_.assign(static_cast<size_t>(objects), 0);
 
   // 1. Kinematic bodies: none of Bullet's saveKinematicState, which takes their velocity from
   //    how far they were put since the last step. They keep the velocity the engine gave them
   //    and stay where they are until the engine moves them after the step, so what they push
   //    or hold moves with them in the same step; Bullet's way leaves a held body a step behind.
-  // 2. Gravity into each body's force: Bullet's applyGravity.
-  applyGravity();
-  // 3. Each body's velocity as the step begins, for contacts, then damping: Bullet's
-  //    predictUnconstraintMotion without its predicted transforms (see 5).
-  RecordVelocitiesAndDamp(h);
-  // 4. The narrow phase's step, as Bullet sets it.
+  // 2. Bounds, side by side: each object's from where it is, as Bullet's updateSingleAabb
+  //    takes them; and each kinematic body's velocity as the step begins, for contacts.
+  {
+    ProfileScope timed("bounds");
+    pool_->Run((objects + kObjectsPerItem - 1) / kObjectsPerItem, [this, objects](int item, int) {
+      PrepareObjects(item * kObjectsPerItem, std::min(objects, (item + 1) * kObjectsPerItem));
+    });
+  }
+  // 3. The narrow phase's step, as Bullet sets it.
   btDispatcherInfo& dispatch = getDispatchInfo();
   dispatch.m_timeStep = h;
   dispatch.m_stepCount = 0;
   dispatch.m_debugDraw = getDebugDrawer();
-  // 5. No continuous collision and no predictive contacts (Bullet's createPredictiveContacts):
+  // 4. No continuous collision and no predictive contacts (Bullet's createPredictiveContacts):
   //    Bullet would integrate every body an extra time to sweep for them. Any left are let go.
   releasePredictiveContacts();
-  // 6. Collision detection, Bullet's: bounds, broadphase pairs (through PairFilter), narrow
-  //    phase (through NearCallback).
-  performDiscreteCollisionDetection();
-  // 7. Islands of bodies joined by contacts or enabled constraints: Bullet's.
-  calculateSimulationIslands();
-  // 8. Solve, in place of Bullet's solveConstraints: islands a few at a time, each handed its
-  //    constraints from one walk over the constraints sorted by island. Bullet searches all
-  //    constraints for each island's first one (quadratic in ragdolls) and batches islands
-  //    into groups too large for the cache.
+  // 5. Broadphase, Bullet's, on one thread: the bounds into it in world order, then its pairs
+  //    (through PairFilter).
+  {
+    ProfileScope timed("broadphase");
+    UpdateBroadphase();
+    computeOverlappingPairs();
+  }
+  // 6. Islands of moving bodies joined by enabled constraints or touching bounds, in place of
+  //    Bullet's calculateSimulationIslands, whose islands come in an order of its union-find.
+  const int threads = impulseSolver_ != nullptr ? pool_->threads() : 1;
+  {
+    ProfileScope timed("islands");
+    islands_.Build(getCollisionObjectArray(), getPairCache()->getOverlappingPairArray(),
+                   m_constraints.size() > 0 ? &m_constraints[0] : nullptr, m_constraints.size());
+    islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kIslandsPerThreadForLanes) : 1);
+  }
+  // 7. The islands side by side, each on one thread from its narrow phase to its integration:
+  //    gravity (Bullet's applyGravity), each body's velocity as the step begins and damping
+  //    (Bullet's predictUnconstraintMotion without its predicted transforms), narrow phase
+  //    (through NearCallback), solve (in place of Bullet's solveConstraints), angular speed
+  //    caps, integration (Bullet's integrateTransforms) and forces cleared (clearForces).
+  //    The caps come between solver and integration: capped after the step, one step could
+  //    turn a body by whatever the solver asked, and a stiff drive closes its error in one.
+  //    The pairs of objects that neither moves get their narrow phase meanwhile.
+  //    Timed as one stage: its parts run on the workers.
   getSolverInfo().m_timeStep = h;
-  SolveIslands(getSolverInfo());
-  // 9. Angular speed caps, added between the solver and the integration. Capping after the
-  //    step would let one step turn a body by whatever the solver asked: a stiff drive closes
-  //    its error in one step.
-  CapAngularSpeeds();
-  // 10. Integration: Bullet's integrateTransforms.
-  btDiscreteDynamicsWorld::integrateTransforms(h);
-  // 11. None of Bullet's updateActions, updateActivationState, tick callbacks and
-  //     synchronizeMotionStates: the engine adds no actions or callbacks, and its bodies never
-  //     sleep and have no motion states, so they would change nothing.
-  // 12. Forces cleared: Bullet's clearForces.
-  clearForces();
-#ifndef BT_NO_PROFILE
-  CProfileManager::Increment_Frame_Counter();
-#endif
+  dispatcher_->BeginIslands(threads);
+  {
+    ProfileScope timed("island steps");
+    const int groups = static_cast<int>(islands_.groups().size());
+    const auto step = [this, groups](int item, int thread) {
+      if (item < groups) {
+        StepGroup(item, thread);
+      } else {
+        StepLoosePairs(thread);
+      }
+    };
+    if (threads > 1) {
+      pool_->Run(groups + 1, step);
+    } else {
+      for (int item = 0; item <= groups; ++item) step(item, 0);
+    }
+  }
+  // 8. The dispatcher's list of manifolds brought up to date, island by island.
+  {
+    ProfileScope timed("manifolds");
+    dispatcher_->EndIslands();
+  }
+  // 9. None of Bullet's updateActions, updateActivationState, tick callbacks and
+  //    synchronizeMotionStates: the engine adds no actions or callbacks, and its bodies never
+  //    sleep and have no motion states, so they would change nothing.
 }
 
 int DynamicsWorld::stepSimulation(btScalar timeStep, int maxSubSteps, btScalar fixedTimeStep) {
@@ -85,7 +131,9 @@ void DynamicsWorld::CheckStepAssumptions() const {
 #ifndef NDEBUG
   assert(m_internalPreTickCallback == nullptr && m_internalTickCallback == nullptr);
   assert(m_actions.size() == 0);
+  assert(!m_applySpeculativeContactRestitution);
   assert(angularSpeedCaps_.size() <= getNumCollisionObjects());
+  if (impulseSolver_ != nullptr) assert(ImpulseSolver::Handles(m_solverInfo));
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     const btRigidBody* b = m_nonStaticRigidBodies[i];
     assert(b->getActivationState() == DISABLE_DEACTIVATION);
@@ -115,6 +163,25 @@ void DynamicsWorld::SetStepping(PhysicsStepping stepping) {
   // transform, which is its transform here (nothing is predicted): every body's bounds would
   // be computed twice for the same box.
   getDispatchInfo().m_useContinuous = !own;
+}
+
+void DynamicsWorld::SetThreads(int threads) {
+  threads = std::max(threads, 1);
+  if (pool_ != nullptr && pool_->threads() == threads) return;
+  pool_ = std::make_unique<WorkerPool>(threads);
+  threadSolvers_.resize(static_cast<size_t>(threads - 1));
+  for (auto& s : threadSolvers_) {
+    if (s == nullptr) s = std::make_unique<ImpulseSolver>();
+  }
+  scratch_.resize(static_cast<size_t>(threads));
+  linearDamping_.resize(static_cast<size_t>(threads));
+  angularDamping_.resize(static_cast<size_t>(threads));
+}
+
+int DynamicsWorld::threads() const { return pool_->threads(); }
+
+ImpulseSolver* DynamicsWorld::SolverFor(int thread) {
+  return thread == 0 ? impulseSolver_ : threadSolvers_[static_cast<size_t>(thread) - 1].get();
 }
 
 void DynamicsWorld::SetCollisionFilter(btOverlapFilterCallback* filter) {
@@ -160,6 +227,11 @@ btScalar DynamicsWorld::AngularSpeedCap(const btRigidBody& body) const {
   return i >= 0 && i < angularSpeedCaps_.size() ? angularSpeedCaps_[i] : kNoCap;
 }
 
+btVector3 DynamicsWorld::VelocityBeforeStep(const btRigidBody& body) const {
+  const int i = body.getWorldArrayIndex();
+  return i >= 0 && i < velocitiesBeforeStep_.size() ? velocitiesBeforeStep_[i] : btVector3(0, 0, 0);
+}
+
 void DynamicsWorld::removeRigidBody(btRigidBody* body) {
   const int index = body->getWorldArrayIndex();
   const int count = getNumCollisionObjects();
@@ -188,7 +260,6 @@ void DynamicsWorld::ForgetIndex(int index, int countBefore) {
 
 void DynamicsWorld::addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies) {
   btDiscreteDynamicsWorld::addConstraint(constraint, disableCollisionsBetweenLinkedBodies);
-  ForgetConstraintOrder();
   if (stepping_ == PhysicsStepping::BulletStock) return;  // Bullet keeps the pair and skips it
   btBroadphaseProxy* a = constraint->getRigidBodyA().getBroadphaseHandle();
   btBroadphaseProxy* b = constraint->getRigidBodyB().getBroadphaseHandle();
@@ -199,7 +270,6 @@ void DynamicsWorld::addConstraint(btTypedConstraint* constraint, bool disableCol
 
 void DynamicsWorld::removeConstraint(btTypedConstraint* constraint) {
   btDiscreteDynamicsWorld::removeConstraint(constraint);
-  ForgetConstraintOrder();
   // Collisions between the two may be back: give them their pair again (the filter decides);
   // the broadphase drops it once their bounds part.
   btBroadphaseProxy* a = constraint->getRigidBodyA().getBroadphaseHandle();
@@ -216,7 +286,7 @@ void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& 
                             pair.m_pProxy1->m_aabbMax)) {
     // Apart: the narrow phase would have dropped these points too.
     if (pair.m_algorithm != nullptr) {
-      static btManifoldArray manifolds;  // kept, so a step allocates nothing
+      thread_local btManifoldArray manifolds;  // kept, so a step allocates nothing
       manifolds.resize(0);
       pair.m_algorithm->getAllContactManifolds(manifolds);
       for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
@@ -226,148 +296,148 @@ void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& 
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
-void DynamicsWorld::RecordVelocitiesAndDamp(btScalar h) {
-  velocitiesBeforeStep_.resize(getNumCollisionObjects());
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-    btRigidBody* b = m_nonStaticRigidBodies[i];
+// Bullet's updateSingleAabb up to the broadphase, which only one thread may change.
+void DynamicsWorld::PrepareObjects(int first, int end) {
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  for (int i = first; i < end; ++i) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (m_forceUpdateAllAabbs || o->isActive()) {
+      Bounds& b = bounds_[static_cast<size_t>(i)];
+      o->getCollisionShape()->getAabb(o->getWorldTransform(), b.min, b.max);
+      b.min -= threshold;
+      b.max += threshold;
+      boundsSet_[static_cast<size_t>(i)] = 1;
+    }
+    // A kinematic body takes no force: Bullet clears what it was given after the step, here
+    // before it.
+    if (btRigidBody* body = btRigidBody::upcast(o); body != nullptr && body->isKinematicObject()) {
+      velocitiesBeforeStep_[i] = body->getLinearVelocity();
+      body->clearForces();
+    }
+  }
+}
+
+void DynamicsWorld::UpdateBroadphase() {
+  btBroadphaseInterface* broadphase = getBroadphase();
+  for (int i = 0; i < getNumCollisionObjects(); ++i) {
+    if (!boundsSet_[static_cast<size_t>(i)]) continue;
+    btCollisionObject* o = m_collisionObjects[i];
+    const Bounds& b = bounds_[static_cast<size_t>(i)];
+    // Moving objects should be moderately sized: as Bullet, one that is not leaves the step.
+    if (o->isStaticObject() || (b.max - b.min).length2() < btScalar(1e12)) {
+      broadphase->setAabb(o->getBroadphaseHandle(), b.min, b.max, m_dispatcher1);
+    } else {
+      o->setActivationState(DISABLE_SIMULATION);
+    }
+  }
+}
+
+void DynamicsWorld::StepGroup(int group, int thread) {
+  const IslandBuilder::Group& g = islands_.groups()[static_cast<size_t>(group)];
+  Scratch& scratch = scratch_[static_cast<size_t>(thread)];
+  for (int k = 0; k < g.count; ++k) PrepareBodies(islands_.island(g.islands[static_cast<size_t>(k)]), thread);
+  for (int k = 0; k < g.count; ++k) {
+    const int index = g.islands[static_cast<size_t>(k)];
+    const IslandBuilder::Island& island = islands_.island(index);
+    {
+      CollisionDispatcher::IslandScope scope(*dispatcher_, thread, index);
+      RunNarrowPhase(islands_.pairs(island), island.pairCount);
+    }
+    GatherManifolds(island, scratch.manifolds[k], scratch.pairManifolds);
+  }
+  Solve(g, thread);
+  for (int k = 0; k < g.count; ++k) Integrate(islands_.island(g.islands[static_cast<size_t>(k)]), stepLength_);
+}
+
+void DynamicsWorld::StepLoosePairs(int thread) {
+  CollisionDispatcher::IslandScope scope(*dispatcher_, thread, islands_.islandCount());
+  RunNarrowPhase(islands_.loosePairs(), islands_.loosePairCount());
+}
+
+void DynamicsWorld::PrepareBodies(const IslandBuilder::Island& island, int thread) {
+  DampingFactor& linear = linearDamping_[static_cast<size_t>(thread)];
+  DampingFactor& angular = angularDamping_[static_cast<size_t>(thread)];
+  const btScalar h = stepLength_;
+  btRigidBody* const* bodies = islands_.bodies(island);
+  for (int i = 0; i < island.bodyCount; ++i) {
+    btRigidBody* b = bodies[i];
+    if (b->isActive()) b->applyGravity();
     velocitiesBeforeStep_[b->getWorldArrayIndex()] = b->getLinearVelocity();
-    if (b->isStaticOrKinematicObject()) continue;
     // btRigidBody::applyDamping, with its powers looked up: nearly every body has the same
     // damping, and powf for each of them was a tenth of this pass. (The engine never turns on
     // Bullet's additional damping.)
-    b->setLinearVelocity(b->getLinearVelocity() * linearDamping_.Factor(b->getLinearDamping(), h));
-    b->setAngularVelocity(b->getAngularVelocity() * angularDamping_.Factor(b->getAngularDamping(), h));
+    b->setLinearVelocity(b->getLinearVelocity() * linear.Factor(b->getLinearDamping(), h));
+    b->setAngularVelocity(b->getAngularVelocity() * angular.Factor(b->getAngularDamping(), h));
     b->setInterpolationWorldTransform(b->getWorldTransform());
   }
 }
 
-btVector3 DynamicsWorld::VelocityBeforeStep(const btRigidBody& body) const {
-  const int i = body.getWorldArrayIndex();
-  return i >= 0 && i < velocitiesBeforeStep_.size() ? velocitiesBeforeStep_[i] : btVector3(0, 0, 0);
+void DynamicsWorld::RunNarrowPhase(btBroadphasePair* const* pairs, int count) {
+  for (int i = 0; i < count; ++i) NearCallback(*pairs[i], *dispatcher_, getDispatchInfo());
 }
 
-int DynamicsWorld::IslandOf(const btTypedConstraint* c) {
-  const int a = c->getRigidBodyA().getIslandTag();
-  return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
-}
-
-void DynamicsWorld::ForgetConstraintOrder() {
-  sorted_.clear();
-  sortedKinds_.clear();
-}
-
-// Island ids rarely change between steps, so last step's order mostly still holds: it is only
-// checked, and the constraints are sorted (their kinds with them) when it does not.
-void DynamicsWorld::SortConstraintsByIsland() {
-  if (sorted_.size() != m_constraints.size()) {
-    sorted_.resize(m_constraints.size());
-    sortedKinds_.resize(m_constraints.size());
-    for (int i = 0; i < m_constraints.size(); ++i) {
-      sorted_[i] = m_constraints[i];
-      const bool drive = dynamic_cast<DriveConstraint*>(m_constraints[i]) != nullptr;
-      sortedKinds_[i] = drive ? ImpulseSolver::ConstraintKind::Drive : ImpulseSolver::ConstraintKind::Bullet;
+// The manifolds Bullet's island manager would hand the island's solver: those with points
+// between objects that respond to contacts.
+void DynamicsWorld::GatherManifolds(const IslandBuilder::Island& island, std::vector<btPersistentManifold*>& out,
+                                    btManifoldArray& scratch) {
+  out.clear();
+  btBroadphasePair* const* pairs = islands_.pairs(island);
+  for (int i = 0; i < island.pairCount; ++i) {
+    btCollisionAlgorithm* algorithm = pairs[i]->m_algorithm;
+    if (algorithm == nullptr) continue;
+    scratch.resize(0);
+    algorithm->getAllContactManifolds(scratch);
+    for (int k = 0; k < scratch.size(); ++k) {
+      btPersistentManifold* m = scratch[k];
+      if (m->getNumContacts() > 0 && dispatcher_->needsResponse(m->getBody0(), m->getBody1())) out.push_back(m);
     }
   }
-  bool ordered = true;
-  for (int i = 1; i < sorted_.size() && ordered; ++i) ordered = IslandOf(sorted_[i - 1]) <= IslandOf(sorted_[i]);
-  if (ordered) return;
-  byIsland_.resize(sorted_.size());
-  for (int i = 0; i < sorted_.size(); ++i) byIsland_[i] = {sorted_[i], sortedKinds_[i]};
-  byIsland_.quickSort([](const SortedConstraint& a, const SortedConstraint& b) {
-    return IslandOf(a.constraint) < IslandOf(b.constraint);
-  });
-  for (int i = 0; i < byIsland_.size(); ++i) {
-    sorted_[i] = byIsland_[i].constraint;
-    sortedKinds_[i] = byIsland_[i].kind;
+}
+
+void DynamicsWorld::Solve(const IslandBuilder::Group& group, int thread) {
+  Scratch& scratch = scratch_[static_cast<size_t>(thread)];
+  ImpulseSolver::Island lanes[ImpulseSolver::kLanes];
+  for (int k = 0; k < group.count; ++k) {
+    const IslandBuilder::Island& island = islands_.island(group.islands[static_cast<size_t>(k)]);
+    const std::vector<btPersistentManifold*>& manifolds = scratch.manifolds[k];
+    if (impulseSolver_ == nullptr) {
+      // Bullet's solver takes collision objects and arrays it may write.
+      scratch.objects.assign(islands_.bodies(island), islands_.bodies(island) + island.bodyCount);
+      m_constraintSolver->solveGroup(scratch.objects.data(), island.bodyCount,
+                                     const_cast<btPersistentManifold**>(manifolds.data()),
+                                     static_cast<int>(manifolds.size()),
+                                     const_cast<btTypedConstraint**>(islands_.constraints(island)),
+                                     island.constraintCount, getSolverInfo(), m_debugDrawer, m_dispatcher1);
+      continue;
+    }
+    lanes[k].bodies = islands_.bodies(island);
+    lanes[k].bodyCount = island.bodyCount;
+    lanes[k].constraints = islands_.constraints(island);
+    lanes[k].constraintCount = island.constraintCount;
+    lanes[k].manifolds = manifolds.data();
+    lanes[k].manifoldCount = static_cast<int>(manifolds.size());
   }
+  if (impulseSolver_ != nullptr) SolverFor(thread)->SolveIslands(lanes, group.count, getSolverInfo());
 }
 
-void DynamicsWorld::SolveIslands(btContactSolverInfo& info) {
-  SortConstraintsByIsland();
-  islands_.Start(*this, info);
-  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
-  m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
-  islands_.Flush();
-  m_constraintSolver->allSolved(info, m_debugDrawer);
-}
-
-void DynamicsWorld::IslandSolver::Start(DynamicsWorld& world, btContactSolverInfo& info) {
-  world_ = &world;
-  info_ = &info;
-  batcher_ = dynamic_cast<ImpulseSolver*>(world.m_constraintSolver);
-  next_ = 0;
-  lastIsland_ = -1;
-  islandCount_ = 0;
-}
-
-const ImpulseSolver::ConstraintKind* DynamicsWorld::IslandSolver::KindsFrom(int firstConstraint) const {
-  const auto& kinds = world_->sortedKinds_;
-  return firstConstraint < kinds.size() ? &kinds[firstConstraint] : nullptr;
-}
-
-void DynamicsWorld::IslandSolver::processIsland(btCollisionObject** bodies, int numBodies,
-                                                btPersistentManifold** manifolds, int numManifolds, int islandId) {
-  btAlignedObjectArray<btTypedConstraint*>& sorted = world_->sorted_;
-  const int count = sorted.size();
-  if (islandId < 0) {  // the islands were not split: everything comes at once
-    Flush();
-    if (batcher_ != nullptr) batcher_->SetIslands(nullptr, 0, KindsFrom(0));
-    Solve(bodies, numBodies, manifolds, numManifolds, 0, count);
-    return;
-  }
-  // The cursor below finds each island's constraints only if islands come in increasing id.
-  assert(islandId > lastIsland_);
-  lastIsland_ = islandId;
-  while (next_ < count && IslandOf(sorted[next_]) < islandId) ++next_;
-  const int first = next_;
-  while (next_ < count && IslandOf(sorted[next_]) == islandId) ++next_;
-  const int n = next_ - first;
-  if (batcher_ == nullptr) {
-    Solve(bodies, numBodies, manifolds, numManifolds, first, n);
-    return;
-  }
-  // A group's constraints must be one run of the sorted array.
-  if (islandCount_ == ImpulseSolver::kMaxIslands || (islandCount_ > 0 && first != firstConstraint_ + constraintCount_)) {
-    Flush();
-  }
-  if (islandCount_ == 0) firstConstraint_ = first;
-  islands_[islandCount_++] = {numBodies, numManifolds, n};
-  constraintCount_ += n;
-  for (int i = 0; i < numBodies; ++i) bodies_.push_back(bodies[i]);
-  for (int i = 0; i < numManifolds; ++i) manifolds_.push_back(manifolds[i]);
-}
-
-void DynamicsWorld::IslandSolver::Flush() {
-  if (islandCount_ == 0) return;
-  batcher_->SetIslands(islands_, islandCount_, KindsFrom(firstConstraint_));
-  Solve(bodies_.size() > 0 ? &bodies_[0] : nullptr, bodies_.size(), manifolds_.size() > 0 ? &manifolds_[0] : nullptr,
-        manifolds_.size(), firstConstraint_, constraintCount_);
-  islandCount_ = 0;
-  constraintCount_ = 0;
-  bodies_.resize(0);
-  manifolds_.resize(0);
-}
-
-void DynamicsWorld::IslandSolver::Solve(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                                        int numManifolds, int firstConstraint, int numConstraints) {
-  btAlignedObjectArray<btTypedConstraint*>& sorted = world_->sorted_;
-  // Also with no constraints: the solver applies gravity and forces to the island's bodies.
-  world_->m_constraintSolver->solveGroup(bodies, numBodies, manifolds, numManifolds,
-                                         numConstraints > 0 ? &sorted[firstConstraint] : nullptr, numConstraints,
-                                         *info_, world_->m_debugDrawer, world_->getDispatcher());
-}
-
-void DynamicsWorld::CapAngularSpeeds() {
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-    btRigidBody* b = m_nonStaticRigidBodies[i];
-    if (b->isKinematicObject()) continue;
+void DynamicsWorld::Integrate(const IslandBuilder::Island& island, btScalar h) {
+  btRigidBody* const* bodies = islands_.bodies(island);
+  for (int i = 0; i < island.bodyCount; ++i) {
+    btRigidBody* b = bodies[i];
     const int index = b->getWorldArrayIndex();
-    if (index >= angularSpeedCaps_.size()) continue;
-    const btScalar cap = angularSpeedCaps_[index];
-    if (!(cap >= 0)) continue;  // a negative or NaN cap: none
-    const btVector3 w = b->getAngularVelocity();
-    const btScalar s2 = w.length2();
-    if (s2 > cap * cap) b->setAngularVelocity(w * (cap / btSqrt(s2)));
+    const btScalar cap = index < angularSpeedCaps_.size() ? angularSpeedCaps_[index] : kNoCap;
+    if (cap >= 0) {  // a negative or NaN cap: none
+      const btVector3 w = b->getAngularVelocity();
+      const btScalar s2 = w.length2();
+      if (s2 > cap * cap) b->setAngularVelocity(w * (cap / btSqrt(s2)));
+    }
+    b->setHitFraction(1.f);
+    if (b->isActive()) {
+      btTransform predicted;
+      b->predictIntegratedTransform(h, predicted);
+      b->proceedToTransform(predicted);
+    }
+    b->clearForces();
   }
 }
 

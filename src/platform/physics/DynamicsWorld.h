@@ -1,40 +1,59 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include "platform/physics/CollisionDispatcher.h"
 #include "platform/physics/ImpulseSolver.h"
+#include "platform/physics/IslandBuilder.h"
 #include "platform/physics/PhysicsStepping.h"
 
 namespace tumble {
 
+class WorkerPool;
+
 // Bullet's discrete world, stepped by the engine's own list of stages: Step, in
 // DynamicsWorld.cpp, is the whole step in order, each stage saying what it keeps of Bullet's
-// stepSimulation, what it replaces and why. Besides, the world
+// stepSimulation, what it replaces and why.
+//
+// The step runs on a few threads (SetThreads) and gives the same numbers, to the bit, on any
+// number of them: the islands are stepped side by side, each by one thread, from narrow phase
+// to integration, and each writes only what belongs to it; what they share is done before or
+// after, in one thread, in an order of the world's own data. Bullet's shared state is kept safe
+// so: its dispatcher's pools are taken under a lock and its list of manifolds is brought up to
+// date after the islands, island by island (CollisionDispatcher); the broadphase runs before
+// them; the solver writes no kinematic or static body (ImpulseSolver), and each thread has its
+// own solver and scratch.
+//
+// Besides, the world
 // - gives two bodies whose joint disables collisions between them no broadphase pair while
 //   it lasts, rather than a pair the dispatcher checks and skips every step (a ragdoll's
 //   neighbouring parts always overlap);
 // - runs a pair's narrow phase only while the pair's exact bounds overlap (NearCallback).
 //
-// What the engine keeps per body or per constraint lives in side tables here, not in Bullet
-// fields meant for other things: each body's angular speed cap and its velocity as the step
-// began, by the body's index in the world, and which constraints are DriveConstraints, beside
-// the constraints sorted by island.
+// What the engine keeps per body lives in side tables here, not in Bullet fields meant for
+// other things: each body's angular speed cap, its velocity as the step began and its bounds,
+// by the body's index in the world.
 //
 // With PhysicsStepping::BulletStock the world steps through Bullet's stepSimulation with
 // Bullet's solver, pair handling and continuous-collision setting, the same bodies and
-// constraints, so the gain of the own stages is measured. What only the own stages do then
-// lapses: angular speed caps, and kinematic bodies moving during the step (Bullet takes their
-// velocity from how far they were put since the last step; the engine puts them at their
-// target after the step, so Bullet sees them stand still and they jump after it).
+// constraints, on one thread, so the gain of the own stages is measured. What only the own
+// stages do then lapses: angular speed caps, and kinematic bodies moving during the step
+// (Bullet takes their velocity from how far they were put since the last step; the engine
+// puts them at their target after the step, so Bullet sees them stand still and they jump
+// after it).
+//
+// With a solver that is not an ImpulseSolver (Bullet's own, to compare solvers), the islands
+// are stepped one after another on the calling thread, each solved by that solver.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   // The solver is the world's own (an ImpulseSolver, or Bullet's to compare solvers); the world
-  // does not own it.
-  DynamicsWorld(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+  // does not own it. The world starts on one thread.
+  DynamicsWorld(CollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                 btCollisionConfiguration* configuration);
+  ~DynamicsWorld() override;
 
   // One step of h seconds.
   void Step(btScalar h);
@@ -44,6 +63,12 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
   void SetStepping(PhysicsStepping stepping);
   PhysicsStepping stepping() const { return stepping_; }
+
+  // The threads a step runs on, the calling one included; 1 starts none.
+  void SetThreads(int threads);
+  int threads() const;
+  // The islands of the last step.
+  int islandCount() const { return islands_.islandCount(); }
 
   // Which pairs of collision objects may collide at all; nullptr for Bullet's group and mask
   // test. Pairs of bodies linked by a joint without collisions never do.
@@ -66,64 +91,47 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void removeRigidBody(btRigidBody* body) override;
   void removeCollisionObject(btCollisionObject* object) override;
 
-  // For the dispatcher: runs a pair's narrow phase only while the bodies' exact bounds (which
-  // include the contact threshold) overlap. The broadphase keeps a pair while its loosened
-  // bounds overlap, so neighbouring ragdoll parts would run GJK every step for nothing.
+  // A pair's narrow phase, run only while the bodies' exact bounds (which include the contact
+  // threshold) overlap. The broadphase keeps a pair while its loosened bounds overlap, so
+  // neighbouring ragdoll parts would run GJK every step for nothing. Safe on several threads
+  // for pairs of different islands.
   static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
  private:
   static constexpr btScalar kNoCap = -1;
 
-  // Stages of Step that are the engine's own.
-  void RecordVelocitiesAndDamp(btScalar h);
-  void SolveIslands(btContactSolverInfo& info);
-  void CapAngularSpeeds();
+  // What one thread keeps between the islands it steps.
+  struct Scratch {
+    std::vector<btPersistentManifold*> manifolds[ImpulseSolver::kLanes];
+    btManifoldArray pairManifolds;
+    std::vector<btCollisionObject*> objects;
+  };
+
+  // Stages of Step.
+  void PrepareObjects(int first, int end);
+  void UpdateBroadphase();
+  void StepGroup(int group, int thread);
+  void StepLoosePairs(int thread);
+  void PrepareBodies(const IslandBuilder::Island& island, int thread);
+  void RunNarrowPhase(btBroadphasePair* const* pairs, int count);
+  void GatherManifolds(const IslandBuilder::Island& island, std::vector<btPersistentManifold*>& out,
+                       btManifoldArray& scratch);
+  void Solve(const IslandBuilder::Group& group, int thread);
+  void Integrate(const IslandBuilder::Island& island, btScalar h);
 
   void StepBulletStock(btScalar h);
-  void SortConstraintsByIsland();
-  void ForgetConstraintOrder();
   // Bullet moved the last of countBefore collision objects into the index of one that left.
   void ForgetIndex(int index, int countBefore);
   // What the stages that Step leaves out rely on (debug builds).
   void CheckStepAssumptions() const;
-
-  static int IslandOf(const btTypedConstraint* c);
-
-  // Hands each island the run of sorted constraints that belongs to it. Islands come in
-  // increasing id, the order the constraints are sorted in, so one cursor walks them once.
-  // With an ImpulseSolver, up to its kMaxIslands islands go to the solver as one group.
-  class IslandSolver : public btSimulationIslandManager::IslandCallback {
-   public:
-    void Start(DynamicsWorld& world, btContactSolverInfo& info);
-    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                       int numManifolds, int islandId) override;
-    // Solves the islands gathered so far.
-    void Flush();
-
-   private:
-    void Solve(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
-               int firstConstraint, int numConstraints);
-    const ImpulseSolver::ConstraintKind* KindsFrom(int firstConstraint) const;
-
-    DynamicsWorld* world_ = nullptr;
-    btContactSolverInfo* info_ = nullptr;
-    ImpulseSolver* batcher_ = nullptr;
-    int next_ = 0;
-    int lastIsland_ = -1;
-    ImpulseSolver::Island islands_[ImpulseSolver::kMaxIslands];
-    int islandCount_ = 0;
-    int firstConstraint_ = 0;
-    int constraintCount_ = 0;
-    btAlignedObjectArray<btCollisionObject*> bodies_;
-    btAlignedObjectArray<btPersistentManifold*> manifolds_;
-  };
+  ImpulseSolver* SolverFor(int thread);
 
   struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
     btOverlapFilterCallback* next = nullptr;
   };
 
-  // (1 - damping)^step for the damping last asked for.
+  // (1 - damping)^step for the damping last asked for; one per thread.
   struct DampingFactor {
     btScalar Factor(btScalar damping, btScalar step) {
       if (!(damping == damping_ && step == step_)) {
@@ -138,30 +146,34 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btScalar factor_ = 1;
   };
 
-  // A constraint in island order, with what the solver needs to know of it.
-  struct SortedConstraint {
-    btTypedConstraint* constraint;
-    ImpulseSolver::ConstraintKind kind;
+  // An object's bounds as the step began, with the contact threshold.
+  struct Bounds {
+    btVector3 min;
+    btVector3 max;
   };
 
-  btCollisionDispatcher* dispatcher_;
+  CollisionDispatcher* dispatcher_;
   btConstraintSolver* ownSolver_;
+  ImpulseSolver* impulseSolver_;  // ownSolver_ if it is one
   std::unique_ptr<btSequentialImpulseConstraintSolver> stockSolver_;  // made on first use
   PhysicsStepping stepping_ = PhysicsStepping::Own;
 
+  std::unique_ptr<WorkerPool> pool_;
+  std::vector<std::unique_ptr<ImpulseSolver>> threadSolvers_;  // for threads 1.. (thread 0 has the world's)
+  std::vector<Scratch> scratch_;                                // by thread
+  std::vector<DampingFactor> linearDamping_;                    // by thread
+  std::vector<DampingFactor> angularDamping_;
+
   // By world array index (btCollisionObject::getWorldArrayIndex). The caps follow Bullet's
-  // moves of that index; the velocities are written afresh every step.
+  // moves of that index; the others are written afresh every step.
   btAlignedObjectArray<btScalar> angularSpeedCaps_;
   btAlignedObjectArray<btVector3> velocitiesBeforeStep_;
-  // The constraints in island order, as the solver takes them, and beside them their kinds;
-  // emptied when a constraint comes or goes. byIsland_ is room for sorting the two together.
-  btAlignedObjectArray<btTypedConstraint*> sorted_;
-  btAlignedObjectArray<ImpulseSolver::ConstraintKind> sortedKinds_;
-  btAlignedObjectArray<SortedConstraint> byIsland_;
+  std::vector<Bounds> bounds_;
+  std::vector<unsigned char> boundsSet_;
+
+  IslandBuilder islands_;
+  btScalar stepLength_ = 0;
   PairFilter pairFilter_;
-  DampingFactor linearDamping_;
-  DampingFactor angularDamping_;
-  IslandSolver islands_;
 };
 
 }  // namespace tumble

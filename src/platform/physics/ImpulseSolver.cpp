@@ -3,383 +3,688 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <type_traits>
 
-#if defined(__SSE2__) && !defined(BT_USE_DOUBLE_PRECISION)
-#include <emmintrin.h>
-#define TUMBLE_SOLVER_SSE 1
-#endif
+#include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <LinearMath/btTransformUtil.h>
 
 namespace tumble {
 
 namespace {
 
-enum class Limits { Both, LowerOnly };
-// Which row solver a row takes in the iteration.
-enum class RowKind { Generic, LowerLimit, Angular };
+constexpr int kScratchRowFloats = 20;
 
-// The row's new impulse from the velocity it sees on A and B, clamped to its limits as Bullet's
-// scalar rows clamp it; returns the change, to be applied to both bodies.
-template <Limits kLimits>
-inline btScalar UpdateImpulse(const btSolverConstraint& c, btScalar deltaVel1Dotn, btScalar deltaVel2Dotn) {
-  btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
-  deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
-  deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
-  const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
-  if (sum < c.m_lowerLimit) {
-    deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_lowerLimit;
-  } else if (kLimits == Limits::Both && sum > c.m_upperLimit) {
-    deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
-    c.m_appliedImpulse = c.m_upperLimit;
-  } else {
-    c.m_appliedImpulse = sum;
-  }
-  return deltaImpulse;
+bool IsMoving(const btCollisionObject& object) { return !object.isStaticOrKinematicObject(); }
+
+btVector3 Column(const float (&v)[3][4], int lane) { return btVector3(v[0][lane], v[1][lane], v[2][lane]); }
+
+void Put(float (&to)[3][4], int lane, const btVector3& v) {
+  to[0][lane] = v.x();
+  to[1][lane] = v.y();
+  to[2][lane] = v.z();
 }
 
-#if TUMBLE_SOLVER_SSE
-
-__m128 Load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
-
-// x, y, z of the step, nothing into w, which Bullet's scalar code leaves alone.
-void AddXyz(btVector3& to, __m128 step) {
-  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  _mm_storeu_ps(to.m_floats, _mm_add_ps(Load(to), _mm_and_ps(step, xyz)));
+// btSequentialImpulseConstraintSolver::applyAnisotropicFriction.
+void ApplyAnisotropicFriction(const btCollisionObject* object, btVector3& direction, int mode) {
+  if (object != nullptr && object->hasAnisotropicFriction(mode)) {
+    btVector3 local = direction * object->getWorldTransform().getBasis();
+    local *= object->getAnisotropicFriction();
+    direction = object->getWorldTransform().getBasis() * local;
+  }
 }
 
-// Bullet's scalar row (gResolveSingleConstraintRowGeneric_scalar_reference and its lower-limit
-// twin, via btSolverBody::internalApplyImpulse), each product and sum in the same order.
-template <Limits kLimits>
-inline btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  // Four dot products at once; (x + y) + z in each lane, as btVector3::dot adds them.
-  __m128 p0 = _mm_mul_ps(Load(c.m_contactNormal1), Load(a.m_deltaLinearVelocity));
-  __m128 p1 = _mm_mul_ps(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity));
-  __m128 p2 = _mm_mul_ps(Load(c.m_contactNormal2), Load(b.m_deltaLinearVelocity));
-  __m128 p3 = _mm_mul_ps(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity));
-  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-  const __m128 dots = _mm_add_ps(_mm_add_ps(p0, p1), p2);
-  // Lane 0: linear + angular part on A; lane 2: the same on B.
-  const __m128 pairs = _mm_add_ps(dots, _mm_shuffle_ps(dots, dots, _MM_SHUFFLE(2, 3, 0, 1)));
-  const btScalar deltaVel1Dotn = _mm_cvtss_f32(pairs);
-  const btScalar deltaVel2Dotn = _mm_cvtss_f32(_mm_movehl_ps(pairs, pairs));
-
-  const btScalar deltaImpulse = UpdateImpulse<kLimits>(c, deltaVel1Dotn, deltaVel2Dotn);
-
-  const __m128 impulse = _mm_set1_ps(deltaImpulse);
-  if (a.m_originalBody != nullptr) {
-    const __m128 linear = _mm_mul_ps(Load(c.m_contactNormal1), Load(a.m_invMass));
-    AddXyz(a.m_deltaLinearVelocity, _mm_mul_ps(_mm_mul_ps(linear, impulse), Load(a.m_linearFactor)));
-    AddXyz(a.m_deltaAngularVelocity,
-           _mm_mul_ps(Load(c.m_angularComponentA), _mm_mul_ps(impulse, Load(a.m_angularFactor))));
-  }
-  if (b.m_originalBody != nullptr) {
-    const __m128 linear = _mm_mul_ps(Load(c.m_contactNormal2), Load(b.m_invMass));
-    AddXyz(b.m_deltaLinearVelocity, _mm_mul_ps(_mm_mul_ps(linear, impulse), Load(b.m_linearFactor)));
-    AddXyz(b.m_deltaAngularVelocity,
-           _mm_mul_ps(Load(c.m_angularComponentB), _mm_mul_ps(impulse, Load(b.m_angularFactor))));
-  }
-  return deltaImpulse;
-}
-
-// The same for a row without linear parts (a drive or an angular lock): the linear terms Bullet
-// adds are zeros, so leaving them out gives the same numbers.
-inline btScalar SolveAngularRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  const __m128 p1 = _mm_mul_ps(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity));
-  const __m128 p3 = _mm_mul_ps(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity));
-  const __m128 xy = _mm_unpacklo_ps(p1, p3);  // x1 x3 y1 y3
-  const __m128 zw = _mm_unpackhi_ps(p1, p3);  // z1 z3 w1 w3
-  const __m128 dots = _mm_add_ps(_mm_add_ps(xy, _mm_movehl_ps(xy, xy)), zw);
-  const btScalar deltaVel1Dotn = _mm_cvtss_f32(dots);
-  const btScalar deltaVel2Dotn = _mm_cvtss_f32(_mm_shuffle_ps(dots, dots, _MM_SHUFFLE(1, 1, 1, 1)));
-
-  const btScalar deltaImpulse = UpdateImpulse<Limits::Both>(c, deltaVel1Dotn, deltaVel2Dotn);
-
-  const __m128 impulse = _mm_set1_ps(deltaImpulse);
-  if (a.m_originalBody != nullptr) {
-    AddXyz(a.m_deltaAngularVelocity,
-           _mm_mul_ps(Load(c.m_angularComponentA), _mm_mul_ps(impulse, Load(a.m_angularFactor))));
-  }
-  if (b.m_originalBody != nullptr) {
-    AddXyz(b.m_deltaAngularVelocity,
-           _mm_mul_ps(Load(c.m_angularComponentB), _mm_mul_ps(impulse, Load(b.m_angularFactor))));
-  }
-  return deltaImpulse;
-}
-
-#else
-
-template <Limits kLimits>
-inline btScalar SolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  const btScalar deltaVel1Dotn =
-      c.m_contactNormal1.dot(a.m_deltaLinearVelocity) + c.m_relpos1CrossNormal.dot(a.m_deltaAngularVelocity);
-  const btScalar deltaVel2Dotn =
-      c.m_contactNormal2.dot(b.m_deltaLinearVelocity) + c.m_relpos2CrossNormal.dot(b.m_deltaAngularVelocity);
-  const btScalar deltaImpulse = UpdateImpulse<kLimits>(c, deltaVel1Dotn, deltaVel2Dotn);
-  a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
-  b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
-  return deltaImpulse;
-}
-
-inline btScalar SolveAngularRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-  return SolveRow<Limits::Both>(a, b, c);
-}
-
-#endif
-
-// What Bullet's row solvers return and the residual test squares: the change in the row's
-// velocity error. It is zero exactly when the impulse did not change.
-btScalar Residual(btScalar deltaImpulse, const btSolverConstraint& c) { return deltaImpulse / c.m_jacDiagABInv; }
-
-// Round robin over the islands' row ranges [ends[i - 1], ends[i]): one row of each in turn.
-template <typename Solve>
-void Interleave(int count, const int* ends, Solve solve) {
-  int next[ImpulseSolver::kMaxIslands];
-  for (int i = 0, begin = 0; i < count; begin = ends[i++]) next[i] = begin;
-  for (bool more = true; more;) {
-    more = false;
-    for (int i = 0; i < count; ++i) {
-      if (next[i] == ends[i]) continue;
-      solve(next[i]++);
-      more = true;
-    }
-  }
+// btSolverBody::getVelocityInLocalPointNoDelta.
+template <class State>
+btVector3 VelocityNoDelta(const State& s, const btVector3& relPos) {
+  if (s.body == nullptr) return btVector3(0, 0, 0);
+  return s.linearVelocity + s.externalForceImpulse + (s.angularVelocity + s.externalTorqueImpulse).cross(relPos);
 }
 
 }  // namespace
 
-void ImpulseSolver::SetIslands(const Island* islands, int count, const ConstraintKind* kinds) {
-  islandCount_ = std::clamp(count, 0, kMaxIslands);
-  std::copy(islands, islands + islandCount_, islands_);
-  kinds_ = kinds;
+ImpulseSolver::ImpulseSolver() = default;
+ImpulseSolver::~ImpulseSolver() = default;
+
+bool ImpulseSolver::Handles(const btContactSolverInfo& info) {
+  constexpr int kOthers =
+      SOLVER_RANDMIZE_ORDER | SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
+  return (info.m_solverMode & kOthers) == 0;
 }
 
 btScalar ImpulseSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                    int numManifolds, btTypedConstraint** constraints, int numConstraints,
-                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer, btDispatcher* dispatcher) {
-  int b = 0, m = 0, c = 0;
-  for (int i = 0; i < islandCount_; ++i) {
-    b += islands_[i].bodies;
-    m += islands_[i].manifolds;
-    c += islands_[i].constraints;
+                                   const btContactSolverInfo& info, btIDebugDraw*, btDispatcher*) {
+  groupBodies_.clear();
+  for (int i = 0; i < numBodies; ++i) {
+    if (btRigidBody* b = btRigidBody::upcast(bodies[i]); b != nullptr && IsMoving(*b)) groupBodies_.push_back(b);
   }
-  // Islands side by side need exactly the arrays announced. Anything else is solved as one
-  // island of Bullet constraints, which is right but slow: a fault in the world's bookkeeping.
-  const bool asAnnounced = b == numBodies && m == numManifolds && c == numConstraints;
-  assert(islandCount_ == 0 || asAnnounced);
-  if (islandCount_ > 0 && !asAnnounced) {
-    islandCount_ = 0;
-    kinds_ = nullptr;
-  }
-  const btScalar r = btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds,
-                                                                     constraints, numConstraints, info, debugDrawer,
-                                                                     dispatcher);
-  islandCount_ = 0;
-  kinds_ = nullptr;
-  return r;
+  Island island;
+  island.bodies = groupBodies_.data();
+  island.bodyCount = static_cast<int>(groupBodies_.size());
+  island.constraints = constraints;
+  island.constraintCount = numConstraints;
+  island.manifolds = manifolds;
+  island.manifoldCount = numManifolds;
+  SolveIslands(&island, 1, info);
+  return 0;
 }
 
-// Bullet's convertJoints, with the engine's own constraint converted by ConvertDriveJoint.
-void ImpulseSolver::convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) {
-  for (int i = 0; i < numConstraints; ++i) {
-    constraints[i]->buildJacobian();
-    constraints[i]->internalSetAppliedImpulse(0);
+void ImpulseSolver::SolveIslands(const Island* islands, int count, const btContactSolverInfo& info) {
+  assert(count > 0 && count <= kLanes);
+  assert(Handles(info));
+  Start(islands, count, info);
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    ConvertBodies(lane);
+    CountJointRows(lane);
+    CountContactPoints(lane);
   }
-  int totalRows = 0;
-  m_tmpConstraintSizesPool.resizeNoInitialize(numConstraints);
-  for (int i = 0; i < numConstraints; ++i) {
-    btTypedConstraint::btConstraintInfo1& info1 = m_tmpConstraintSizesPool[i];
-    if (btJointFeedback* fb = constraints[i]->getJointFeedback()) {
+  LayOutBlocks();
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    ConvertJoints(lane);
+    ConvertContacts(lane);
+  }
+  MarkBlocks(joints_, jointInfo_);
+  MarkBlocks(contacts_, contactInfo_);
+  MarkBlocks(frictions_, frictionInfo_);
+  SolvePenetrations();
+  Iterate();
+  WriteBack();
+}
+
+void ImpulseSolver::Start(const Island* islands, int count, const btContactSolverInfo& info) {
+  info_ = &info;
+  laneCount_ = std::clamp(count, 1, kLanes);
+  unitFactors_ = true;
+  size_t slots = 1;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    lanes_[lane].island = islands[lane];
+    lanes_[lane].maxIterations = 0;
+    lanes_[lane].active = true;
+    slots = std::max(slots, static_cast<size_t>(islands[lane].bodyCount) + 1);
+  }
+  for (int lane = laneCount_; lane < kLanes; ++lane) {
+    lanes_[lane] = Lane();
+    lanes_[lane].active = false;
+  }
+  velocities_.assign(slots, Velocities{});
+  pushTurn_.assign(slots, Velocities{});
+  factors_.assign(slots, Velocities{});
+}
+
+// btSequentialImpulseConstraintSolver::convertBodies and initSolverBody. A body's solver slot
+// is kept in its companion id while the island is solved, as Bullet keeps its solver body's.
+void ImpulseSolver::ConvertBodies(int lane) {
+  Lane& l = lanes_[lane];
+  const btScalar h = info_->m_timeStep;
+  l.bodies.resize(static_cast<size_t>(l.island.bodyCount) + 1);
+  l.bodies[0] = BodyState();
+  for (int i = 0; i < l.island.bodyCount; ++i) {
+    btRigidBody* rb = l.island.bodies[i];
+    assert(IsMoving(*rb));
+    rb->setCompanionId(i + 1);
+    BodyState& s = l.bodies[static_cast<size_t>(i) + 1];
+    s = ReadBody(*rb, h);
+    if (rb->getInvMass() != 0) {
+      const int flags = rb->getFlags();
+      if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
+        const btVector3 gyro = rb->computeGyroscopicForceExplicit(info_->m_maxGyroscopicForce);
+        s.externalTorqueImpulse -= gyro * rb->getInvInertiaTensorWorld() * h;
+      }
+      if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD) {
+        s.externalTorqueImpulse += rb->computeGyroscopicImpulseImplicit_World(h);
+      }
+      if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) {
+        s.externalTorqueImpulse += rb->computeGyroscopicImpulseImplicit_Body(h);
+      }
+    }
+    Put(factors_[static_cast<size_t>(i) + 1].linear, lane, s.linearFactor);
+    Put(factors_[static_cast<size_t>(i) + 1].angular, lane, s.angularFactor);
+    const btVector3 one(1, 1, 1);
+    unitFactors_ = unitFactors_ && s.linearFactor == one && s.angularFactor == one;
+  }
+}
+
+int ImpulseSolver::SlotOf(const btCollisionObject& object) const {
+  return IsMoving(object) ? object.getCompanionId() : 0;
+}
+
+// What Bullet's getOrInitSolverBody makes of a body: the island's own, a kinematic body's
+// (read only here), or the fixed body for anything static.
+ImpulseSolver::BodyState ImpulseSolver::StateOf(int lane, const btCollisionObject& object) const {
+  const Lane& l = lanes_[lane];
+  if (IsMoving(object)) {
+    const int slot = object.getCompanionId();
+    assert(slot > 0 && slot < static_cast<int>(l.bodies.size()) && l.bodies[static_cast<size_t>(slot)].body == &object);
+    return l.bodies[static_cast<size_t>(slot)];
+  }
+  const btRigidBody* rb = btRigidBody::upcast(&object);
+  if (rb == nullptr || !rb->isKinematicObject()) return BodyState();
+  const btScalar h = info_->m_timeStep;
+  return ReadBody(*rb, h);
+}
+
+// What btSequentialImpulseConstraintSolver::initSolverBody reads of a body, before gyroscopic
+// forces.
+ImpulseSolver::BodyState ImpulseSolver::ReadBody(const btRigidBody& rb, btScalar h) {
+  BodyState s;
+  s.body = const_cast<btRigidBody*>(&rb);
+  s.worldTransform = rb.getWorldTransform();
+  s.invMass = btVector3(rb.getInvMass(), rb.getInvMass(), rb.getInvMass()) * rb.getLinearFactor();
+  s.angularFactor = rb.getAngularFactor();
+  s.linearFactor = rb.getLinearFactor();
+  s.linearVelocity = rb.getLinearVelocity();
+  s.angularVelocity = rb.getAngularVelocity();
+  s.externalForceImpulse = rb.getTotalForce() * rb.getInvMass() * h;
+  s.externalTorqueImpulse = rb.getTotalTorque() * rb.getInvInertiaTensorWorld() * h;
+  return s;
+}
+
+// The first two passes of btSequentialImpulseConstraintSolver::convertJoints.
+void ImpulseSolver::CountJointRows(int lane) {
+  Lane& l = lanes_[lane];
+  const int n = l.island.constraintCount;
+  for (int i = 0; i < n; ++i) {
+    btTypedConstraint* c = l.island.constraints[i];
+    c->buildJacobian();
+    c->internalSetAppliedImpulse(0);
+  }
+  l.rowCounts.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    btTypedConstraint* c = l.island.constraints[i];
+    if (btJointFeedback* fb = c->getJointFeedback()) {
       fb->m_appliedForceBodyA.setZero();
       fb->m_appliedTorqueBodyA.setZero();
       fb->m_appliedForceBodyB.setZero();
       fb->m_appliedTorqueBodyB.setZero();
     }
-    if (constraints[i]->isEnabled()) {
-      constraints[i]->getInfo1(&info1);
+    btTypedConstraint::btConstraintInfo1 info1;
+    if (c->isEnabled()) {
+      c->getInfo1(&info1);
     } else {
       info1.m_numConstraintRows = 0;
       info1.nub = 0;
     }
-    totalRows += info1.m_numConstraintRows;
-  }
-  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(totalRows);
-
-  for (int i = 0, row = 0; i < numConstraints; row += m_tmpConstraintSizesPool[i++].m_numConstraintRows) {
-    const btTypedConstraint::btConstraintInfo1& info1 = m_tmpConstraintSizesPool[i];
-    if (info1.m_numConstraintRows == 0) continue;
-    btTypedConstraint* c = constraints[i];
-    const int a = getOrInitSolverBody(c->getRigidBodyA(), info.m_timeStep);
-    const int b = getOrInitSolverBody(c->getRigidBodyB(), info.m_timeStep);
-    btSolverConstraint* rows = &m_tmpSolverNonContactConstraintPool[row];
-    if (IsDrive(i)) {
-      ConvertDriveJoint(rows, *c, info1.m_numConstraintRows, a, b, info);
-    } else {
-      convertJoint(rows, c, info1, a, b, info);
-    }
-  }
-  jointRows_.resizeNoInitialize(totalRows);
-  for (int i = 0; i < totalRows; ++i) {
-    const btSolverConstraint& r = m_tmpSolverNonContactConstraintPool[i];
-    jointRows_[i] = r.m_contactNormal1.isZero() && r.m_contactNormal2.isZero() ? JointRow::Angular : JointRow::Generic;
-  }
-
-  ranges_ = std::max(islandCount_, 1);
-  if (islandCount_ == 0) {
-    jointEnds_[0] = totalRows;
-    return;
-  }
-  for (int i = 0, c = 0, rows = 0; i < islandCount_; ++i) {
-    for (int k = 0; k < islands_[i].constraints; ++k) rows += m_tmpConstraintSizesPool[c++].m_numConstraintRows;
-    jointEnds_[i] = rows;
+    l.rowCounts[static_cast<size_t>(i)] = info1.m_numConstraintRows;
   }
 }
 
-// btSequentialImpulseConstraintSolver::convertJoint, each value computed as it computes it, with
-// what is the same for every row of the joint computed once: the velocities with the external
-// impulses, and each body's inverse inertia times the row's axis (Bullet multiplies it twice).
-void ImpulseSolver::ConvertDriveJoint(btSolverConstraint* rows, btTypedConstraint& constraint, int count, int idA,
-                                      int idB, const btContactSolverInfo& info) {
+// The points convertContact turns into rows.
+void ImpulseSolver::CountContactPoints(int lane) {
+  Lane& l = lanes_[lane];
+  l.pointCounts.assign(static_cast<size_t>(l.island.manifoldCount), 0);
+  for (int i = 0; i < l.island.manifoldCount; ++i) {
+    const btPersistentManifold& m = *l.island.manifolds[i];
+    // No response between two bodies that cannot move.
+    if (StateOf(lane, *m.getBody0()).invMass.fuzzyZero() && StateOf(lane, *m.getBody1()).invMass.fuzzyZero()) continue;
+    int points = 0;
+    for (int j = 0; j < m.getNumContacts(); ++j) points += m.getContactPoint(j).getDistance() <= m.getContactProcessingThreshold();
+    l.pointCounts[static_cast<size_t>(i)] = points;
+  }
+}
+
+// A lane's k-th constraint (or manifold) takes as many blocks as the lane with the most rows
+// needs for its k-th: ragdolls built alike then have their rows in the same blocks.
+void ImpulseSolver::LayOutBlocks() {
+  size_t constraints = 0;
+  size_t manifolds = 0;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    constraints = std::max(constraints, lanes_[lane].rowCounts.size());
+    manifolds = std::max(manifolds, lanes_[lane].pointCounts.size());
+  }
+  jointBlockStart_.assign(constraints + 1, 0);
+  for (size_t c = 0; c < constraints; ++c) {
+    int rows = 0;
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      if (c < lanes_[lane].rowCounts.size()) rows = std::max(rows, lanes_[lane].rowCounts[c]);
+    }
+    jointBlockStart_[c + 1] = jointBlockStart_[c] + rows;
+  }
+  contactBlockStart_.assign(manifolds + 1, 0);
+  for (size_t m = 0; m < manifolds; ++m) {
+    int points = 0;
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      if (m < lanes_[lane].pointCounts.size()) points = std::max(points, lanes_[lane].pointCounts[m]);
+    }
+    contactBlockStart_[m + 1] = contactBlockStart_[m] + points;
+  }
+  const size_t jointBlocks = static_cast<size_t>(jointBlockStart_.back());
+  const size_t contactBlocks = static_cast<size_t>(contactBlockStart_.back());
+  joints_.assign(jointBlocks, Rows{});
+  jointLinear_.assign(jointBlocks, LinearRows{});
+  jointInfo_.assign(jointBlocks, BlockInfo{});
+  overrideIterations_.assign(jointBlocks * kLanes, 0);
+  jointOrigin_.assign(jointBlocks, Origin{});
+  contacts_.assign(contactBlocks, Rows{});
+  contactLinear_.assign(contactBlocks, LinearRows{});
+  contactInfo_.assign(contactBlocks, BlockInfo{});
+  rhsPenetration_.assign(contactBlocks * kLanes, 0.0f);
+  appliedPushImpulse_.assign(contactBlocks * kLanes, 0.0f);
+  contactOrigin_.assign(contactBlocks, Origin{});
+  frictions_.assign(contactBlocks, Rows{});
+  frictionLinear_.assign(contactBlocks, LinearRows{});
+  frictionInfo_.assign(contactBlocks, BlockInfo{});
+  friction_.assign(contactBlocks * kLanes, 0.0f);
+}
+
+void ImpulseSolver::ConvertJoints(int lane) {
+  Lane& l = lanes_[lane];
+  for (int i = 0; i < l.island.constraintCount; ++i) {
+    const int rows = l.rowCounts[static_cast<size_t>(i)];
+    if (rows > 0) ConvertJoint(lane, *l.island.constraints[i], rows, jointBlockStart_[static_cast<size_t>(i)]);
+  }
+}
+
+// btSequentialImpulseConstraintSolver::convertJoint, with getInfo2 writing into a scratch of
+// compact rows.
+void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int rowCount, int firstBlock) {
+  Lane& l = lanes_[lane];
   const btRigidBody& rbA = constraint.getRigidBodyA();
   const btRigidBody& rbB = constraint.getRigidBodyB();
-  const btSolverBody& bodyA = m_tmpSolverBodyPool[idA];
-  const btSolverBody& bodyB = m_tmpSolverBodyPool[idB];
+  const BodyState a = StateOf(lane, rbA);
+  const BodyState b = StateOf(lane, rbB);
+  const int slotA = SlotOf(rbA);
+  const int slotB = SlotOf(rbB);
   const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
-                                                                         : info.m_numIterations;
-  m_maxOverrideNumSolverIterations = std::max(m_maxOverrideNumSolverIterations, iterations);
-  for (int j = 0; j < count; ++j) {
-    btSolverConstraint& r = rows[j];
-    std::memset(static_cast<void*>(&r), 0, sizeof(btSolverConstraint));
-    r.m_lowerLimit = -SIMD_INFINITY;
-    r.m_upperLimit = SIMD_INFINITY;
-    r.m_solverBodyIdA = idA;
-    r.m_solverBodyIdB = idB;
-    r.m_overrideNumSolverIterations = iterations;
-  }
+                                                                         : info_->m_numIterations;
+  l.maxIterations = std::max(l.maxIterations, iterations);
 
+  scratch_.resize(static_cast<size_t>(rowCount));
+  for (ScratchRow& r : scratch_) {
+    std::memset(static_cast<void*>(&r), 0, sizeof(ScratchRow));
+    r.lower = -SIMD_INFINITY;
+    r.upper = SIMD_INFINITY;
+  }
+  static_assert(sizeof(ScratchRow) == kScratchRowFloats * sizeof(float));
+  ScratchRow& first = scratch_[0];
   btTypedConstraint::btConstraintInfo2 info2;
-  info2.fps = 1.f / info.m_timeStep;
-  info2.erp = info.m_erp;
-  info2.m_J1linearAxis = rows->m_contactNormal1;
-  info2.m_J1angularAxis = rows->m_relpos1CrossNormal;
-  info2.m_J2linearAxis = rows->m_contactNormal2;
-  info2.m_J2angularAxis = rows->m_relpos2CrossNormal;
-  info2.rowskip = sizeof(btSolverConstraint) / sizeof(btScalar);
-  info2.m_constraintError = &rows->m_rhs;
-  rows->m_cfm = info.m_globalCfm;
-  info2.m_damping = info.m_damping;
-  info2.cfm = &rows->m_cfm;
-  info2.m_lowerLimit = &rows->m_lowerLimit;
-  info2.m_upperLimit = &rows->m_upperLimit;
-  info2.m_numIterations = info.m_numIterations;
+  info2.fps = 1.f / info_->m_timeStep;
+  info2.erp = info_->m_erp;
+  info2.m_J1linearAxis = first.j1Linear;
+  info2.m_J1angularAxis = first.j1Angular;
+  info2.m_J2linearAxis = first.j2Linear;
+  info2.m_J2angularAxis = first.j2Angular;
+  info2.rowskip = kScratchRowFloats;
+  info2.m_constraintError = &first.rhs;
+  first.cfm = info_->m_globalCfm;
+  info2.m_damping = info_->m_damping;
+  info2.cfm = &first.cfm;
+  info2.m_lowerLimit = &first.lower;
+  info2.m_upperLimit = &first.upper;
+  info2.m_numIterations = info_->m_numIterations;
   constraint.getInfo2(&info2);
 
   const btScalar breaking = constraint.getBreakingImpulseThreshold();
-  const btMatrix3x3& inertiaA = rbA.getInvInertiaTensorWorld();
-  const btMatrix3x3& inertiaB = rbB.getInvInertiaTensorWorld();
   const btVector3 zero(0, 0, 0);
-  const btVector3 linearA = rbA.getLinearVelocity() + (bodyA.m_originalBody ? bodyA.m_externalForceImpulse : zero);
-  const btVector3 angularA = rbA.getAngularVelocity() + (bodyA.m_originalBody ? bodyA.m_externalTorqueImpulse : zero);
-  const btVector3 linearB = rbB.getLinearVelocity() + (bodyB.m_originalBody ? bodyB.m_externalForceImpulse : zero);
-  const btVector3 angularB = rbB.getAngularVelocity() + (bodyB.m_originalBody ? bodyB.m_externalTorqueImpulse : zero);
-  for (int j = 0; j < count; ++j) {
-    btSolverConstraint& r = rows[j];
-    if (r.m_upperLimit >= breaking) r.m_upperLimit = breaking;
-    if (r.m_lowerLimit <= -breaking) r.m_lowerLimit = -breaking;
-    r.m_originalContactPoint = &constraint;
+  const btVector3 externalForceA = a.body != nullptr ? a.externalForceImpulse : zero;
+  const btVector3 externalTorqueA = a.body != nullptr ? a.externalTorqueImpulse : zero;
+  const btVector3 externalForceB = b.body != nullptr ? b.externalForceImpulse : zero;
+  const btVector3 externalTorqueB = b.body != nullptr ? b.externalTorqueImpulse : zero;
+  for (int j = 0; j < rowCount; ++j) {
+    const ScratchRow& s = scratch_[static_cast<size_t>(j)];
+    const int block = firstBlock + j;
+    Rows& r = joints_[static_cast<size_t>(block)];
+    LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
+    const btVector3 n1(s.j1Linear[0], s.j1Linear[1], s.j1Linear[2]);
+    const btVector3 r1(s.j1Angular[0], s.j1Angular[1], s.j1Angular[2]);
+    const btVector3 n2(s.j2Linear[0], s.j2Linear[1], s.j2Linear[2]);
+    const btVector3 r2(s.j2Angular[0], s.j2Angular[1], s.j2Angular[2]);
+    btScalar upper = s.upper;
+    btScalar lower = s.lower;
+    if (upper >= breaking) upper = breaking;
+    if (lower <= -breaking) lower = -breaking;
+    const btVector3 iMJaA = rbA.getInvInertiaTensorWorld() * r1;
+    const btVector3 iMJaB = rbB.getInvInertiaTensorWorld() * r2;
+    const btVector3 angularA = iMJaA * rbA.getAngularFactor();
+    const btVector3 angularB = iMJaB * rbB.getAngularFactor();
+    btScalar sum = (n1 * rbA.getInvMass()).dot(n1);
+    sum += iMJaA.dot(r1);
+    sum += (n2 * rbB.getInvMass()).dot(n2);
+    sum += iMJaB.dot(r2);
+    const btScalar jac = btFabs(sum) > SIMD_EPSILON ? 1.f / sum : 0.f;
+    const btScalar vel1Dotn = n1.dot(rbA.getLinearVelocity() + externalForceA) + r1.dot(rbA.getAngularVelocity() + externalTorqueA);
+    const btScalar vel2Dotn = n2.dot(rbB.getLinearVelocity() + externalForceB) + r2.dot(rbB.getAngularVelocity() + externalTorqueB);
+    const btScalar relVel = vel1Dotn + vel2Dotn;
+    const btScalar velocityError = btScalar(0) - relVel * info2.m_damping;
+    const btScalar penetrationImpulse = s.rhs * jac;
+    const btScalar velocityImpulse = velocityError * jac;
 
-    const btVector3 turnA = inertiaA * r.m_relpos1CrossNormal;
-    const btVector3 turnB = inertiaB * r.m_relpos2CrossNormal;
-    r.m_angularComponentA = turnA * rbA.getAngularFactor();
-    r.m_angularComponentB = turnB * rbB.getAngularFactor();
-    btScalar sum = (r.m_contactNormal1 * rbA.getInvMass()).dot(r.m_contactNormal1);
-    sum += turnA.dot(r.m_relpos1CrossNormal);
-    sum += (r.m_contactNormal2 * rbB.getInvMass()).dot(r.m_contactNormal2);
-    sum += turnB.dot(r.m_relpos2CrossNormal);
-    r.m_jacDiagABInv = btFabs(sum) > SIMD_EPSILON ? 1.f / sum : 0.f;
-
-    const btScalar vel1Dotn = r.m_contactNormal1.dot(linearA) + r.m_relpos1CrossNormal.dot(angularA);
-    const btScalar vel2Dotn = r.m_contactNormal2.dot(linearB) + r.m_relpos2CrossNormal.dot(angularB);
-    const btScalar velocityError = btScalar(0) - (vel1Dotn + vel2Dotn) * info2.m_damping;
-    r.m_rhs = r.m_rhs * r.m_jacDiagABInv + velocityError * r.m_jacDiagABInv;
-    r.m_appliedImpulse = 0;
+    Put(r.relpos1CrossNormal, lane, r1);
+    Put(r.relpos2CrossNormal, lane, r2);
+    Put(r.angularComponentA, lane, angularA);
+    Put(r.angularComponentB, lane, angularB);
+    r.rhs[lane] = penetrationImpulse + velocityImpulse;
+    r.cfm[lane] = s.cfm;
+    r.jacDiagABInv[lane] = jac;
+    r.lowerLimit[lane] = lower;
+    r.upperLimit[lane] = upper;
+    r.appliedImpulse[lane] = 0;
+    r.inverseJacDiag[lane] = 1. / jac;
+    r.bodyA[lane] = slotA;
+    r.bodyB[lane] = slotB;
+    Put(lin.contactNormal1, lane, n1);
+    Put(lin.contactNormal2, lane, n2);
+    Put(lin.pushA, lane, n1 * a.invMass);
+    Put(lin.pushB, lane, n2 * b.invMass);
+    BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+    info.lanes |= 1u << lane;
+    info.linear = info.linear || !n1.isZero() || !n2.isZero();
+    overrideIterations_[static_cast<size_t>(block) * kLanes + lane] = iterations;
+    jointOrigin_[static_cast<size_t>(block)].constraint[lane] = &constraint;
   }
 }
 
-void ImpulseSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info) {
-  if (islandCount_ == 0) {
-    btSequentialImpulseConstraintSolver::convertContacts(manifolds, numManifolds, info);
-    contactEnds_[0] = m_tmpSolverContactConstraintPool.size();
-    frictionEnds_[0] = m_tmpSolverContactFrictionConstraintPool.size();
-    return;
-  }
-  for (int i = 0, m = 0; i < islandCount_; ++i) {
-    for (int k = 0; k < islands_[i].manifolds; ++k) convertContact(manifolds[m++], info);
-    contactEnds_[i] = m_tmpSolverContactConstraintPool.size();
-    frictionEnds_[i] = m_tmpSolverContactFrictionConstraintPool.size();
+void ImpulseSolver::ConvertContacts(int lane) {
+  Lane& l = lanes_[lane];
+  for (int i = 0; i < l.island.manifoldCount; ++i) {
+    if (l.pointCounts[static_cast<size_t>(i)] > 0) {
+      ConvertContact(lane, *l.island.manifolds[i], contactBlockStart_[static_cast<size_t>(i)]);
+    }
   }
 }
 
-// Bullet's iteration for the default mode; its order arrays are the identity there.
-btScalar ImpulseSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
-                                             btPersistentManifold** manifolds, int numManifolds,
-                                             btTypedConstraint** constraints, int numConstraints,
-                                             const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
-  if ((info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)) != 0 ||
-      m_tmpSolverContactRollingFrictionConstraintPool.size() > 0) {
-    return btSequentialImpulseConstraintSolver::solveSingleIteration(
-        iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
-  }
-  btScalar leastSquaresResidual = 0;
-  const auto solve = [this, &leastSquaresResidual](btSolverConstraint& row, auto kind) {
-    btSolverBody& a = m_tmpSolverBodyPool[row.m_solverBodyIdA];
-    btSolverBody& b = m_tmpSolverBodyPool[row.m_solverBodyIdB];
-    btScalar delta;
-    if constexpr (decltype(kind)::value == RowKind::Angular) {
-      delta = SolveAngularRow(a, b, row);
-    } else if constexpr (decltype(kind)::value == RowKind::LowerLimit) {
-      delta = SolveRow<Limits::LowerOnly>(a, b, row);
+// btSequentialImpulseConstraintSolver::convertContact, one friction row per contact.
+void ImpulseSolver::ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock) {
+  const btCollisionObject* colObj0 = manifold.getBody0();
+  const btCollisionObject* colObj1 = manifold.getBody1();
+  const BodyState a = StateOf(lane, *colObj0);
+  const BodyState b = StateOf(lane, *colObj1);
+  const int slotA = SlotOf(*colObj0);
+  const int slotB = SlotOf(*colObj1);
+  const int mode = info_->m_solverMode;
+  int block = firstBlock;
+  for (int j = 0; j < manifold.getNumContacts(); ++j) {
+    btManifoldPoint& cp = manifold.getContactPoint(j);
+    if (!(cp.getDistance() <= manifold.getContactProcessingThreshold())) continue;
+    const btVector3 relPos1 = cp.getPositionWorldOnA() - colObj0->getWorldTransform().getOrigin();
+    const btVector3 relPos2 = cp.getPositionWorldOnB() - colObj1->getWorldTransform().getOrigin();
+    const btVector3 vel = VelocityNoDelta(a, relPos1) - VelocityNoDelta(b, relPos2);
+    const btScalar relVel = cp.m_normalWorldOnB.dot(vel);
+
+    float relaxation = 0;
+    SetUpContactRow(lane, block, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation);
+
+    if (!(mode & SOLVER_ENABLE_FRICTION_DIRECTION_CACHING) ||
+        !(cp.m_contactPointFlags & BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED)) {
+      cp.m_lateralFrictionDir1 = vel - cp.m_normalWorldOnB * relVel;
+      const btScalar lateral = cp.m_lateralFrictionDir1.length2();
+      if (!(mode & SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION) && lateral > SIMD_EPSILON) {
+        cp.m_lateralFrictionDir1 *= 1.f / btSqrt(lateral);
+      } else {
+        btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
+      }
+      ApplyAnisotropicFriction(colObj0, cp.m_lateralFrictionDir1, btCollisionObject::CF_ANISOTROPIC_FRICTION);
+      ApplyAnisotropicFriction(colObj1, cp.m_lateralFrictionDir1, btCollisionObject::CF_ANISOTROPIC_FRICTION);
+      SetUpFrictionRow(lane, block, cp.m_lateralFrictionDir1, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation, 0,
+                       0);
     } else {
-      delta = SolveRow<Limits::Both>(a, b, row);
+      SetUpFrictionRow(lane, block, cp.m_lateralFrictionDir1, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation,
+                       cp.m_contactMotion1, cp.m_frictionCFM);
     }
-    const btScalar residual = Residual(delta, row);
-    leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
-  };
-  using Generic = std::integral_constant<RowKind, RowKind::Generic>;
-  using LowerLimit = std::integral_constant<RowKind, RowKind::LowerLimit>;
-  using Angular = std::integral_constant<RowKind, RowKind::Angular>;
+    ++block;
+  }
+}
 
-  const JointRow* jointRows = jointRows_.size() > 0 ? &jointRows_[0] : nullptr;
-  Interleave(ranges_, jointEnds_, [&](int j) {
-    btSolverConstraint& row = m_tmpSolverNonContactConstraintPool[j];
-    if (iteration >= row.m_overrideNumSolverIterations) return;
-    if (jointRows[j] == JointRow::Angular) {
-      solve(row, Angular{});
-    } else {
-      solve(row, Generic{});
-    }
-  });
-  if (iteration >= info.m_numIterations) return leastSquaresResidual;
+// btSequentialImpulseConstraintSolver::setupContactConstraint, warm start included.
+void ImpulseSolver::SetUpContactRow(int lane, int block, btManifoldPoint& cp, const BodyState& a, const BodyState& b,
+                                    int slotA, int slotB, const btVector3& relPos1, const btVector3& relPos2,
+                                    float& relaxation) {
+  const btContactSolverInfo& info = *info_;
+  const btRigidBody* rb0 = a.body;
+  const btRigidBody* rb1 = b.body;
+  relaxation = info.m_sor;
+  const btScalar invTimeStep = btScalar(1) / info.m_timeStep;
+  btScalar cfm = info.m_globalCfm;
+  btScalar erp = info.m_erp2;
+  if ((cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_CFM) ||
+      (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_ERP)) {
+    if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_CFM) cfm = cp.m_contactCFM;
+    if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_ERP) erp = cp.m_contactERP;
+  } else if (cp.m_contactPointFlags & BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING) {
+    btScalar denom = info.m_timeStep * cp.m_combinedContactStiffness1 + cp.m_combinedContactDamping1;
+    if (denom < SIMD_EPSILON) denom = SIMD_EPSILON;
+    cfm = btScalar(1) / denom;
+    erp = (info.m_timeStep * cp.m_combinedContactStiffness1) / denom;
+  }
+  cfm *= invTimeStep;
 
-  for (int j = 0; j < numConstraints; ++j) {
-    btTypedConstraint* c = constraints[j];
-    // The engine's own constraint (see DriveConstraint) has nothing to solve here.
-    if (IsDrive(j) || !c->isEnabled()) continue;
-    btSolverBody& a = m_tmpSolverBodyPool[getOrInitSolverBody(c->getRigidBodyA(), info.m_timeStep)];
-    btSolverBody& b = m_tmpSolverBodyPool[getOrInitSolverBody(c->getRigidBodyB(), info.m_timeStep)];
-    c->solveConstraintObsolete(a, b, info.m_timeStep);
+  const btVector3 zero(0, 0, 0);
+  const btVector3 torqueAxis0 = relPos1.cross(cp.m_normalWorldOnB);
+  const btVector3 angularA = rb0 ? rb0->getInvInertiaTensorWorld() * torqueAxis0 * rb0->getAngularFactor() : zero;
+  const btVector3 torqueAxis1 = relPos2.cross(cp.m_normalWorldOnB);
+  const btVector3 angularB = rb1 ? rb1->getInvInertiaTensorWorld() * -torqueAxis1 * rb1->getAngularFactor() : zero;
+  btScalar denom0 = 0.f;
+  btScalar denom1 = 0.f;
+  if (rb0) denom0 = rb0->getInvMass() + cp.m_normalWorldOnB.dot(angularA.cross(relPos1));
+  if (rb1) denom1 = rb1->getInvMass() + cp.m_normalWorldOnB.dot((-angularB).cross(relPos2));
+  const btScalar jac = relaxation / (denom0 + denom1 + cfm);
+
+  const btVector3 n1 = rb0 ? cp.m_normalWorldOnB : zero;
+  const btVector3 r1 = rb0 ? torqueAxis0 : zero;
+  const btVector3 n2 = rb1 ? -cp.m_normalWorldOnB : zero;
+  const btVector3 r2 = rb1 ? -torqueAxis1 : zero;
+
+  btScalar restitution = 0.f;
+  const btScalar penetration = cp.getDistance() + info.m_linearSlop;
+  {
+    const btVector3 vel1 = rb0 ? rb0->getVelocityInLocalPoint(relPos1) : zero;
+    const btVector3 vel2 = rb1 ? rb1->getVelocityInLocalPoint(relPos2) : zero;
+    const btScalar relVel = cp.m_normalWorldOnB.dot(vel1 - vel2);
+    // btSequentialImpulseConstraintSolver::restitutionCurve
+    restitution = btFabs(relVel) < info.m_restitutionVelocityThreshold ? 0 : cp.m_combinedRestitution * -relVel;
+    if (restitution <= btScalar(0.)) restitution = 0.f;
   }
 
-  Interleave(ranges_, contactEnds_, [&](int j) { solve(m_tmpSolverContactConstraintPool[j], LowerLimit{}); });
-  Interleave(ranges_, frictionEnds_, [&](int j) {
-    btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[j];
-    const btScalar totalImpulse = m_tmpSolverContactConstraintPool[row.m_frictionIndex].m_appliedImpulse;
-    if (!(totalImpulse > btScalar(0))) return;
-    row.m_lowerLimit = -(row.m_friction * totalImpulse);
-    row.m_upperLimit = row.m_friction * totalImpulse;
-    solve(row, Generic{});
-  });
-  return leastSquaresResidual;
+  btScalar applied = 0.f;
+  if (info.m_solverMode & SOLVER_USE_WARMSTARTING) {
+    applied = cp.m_appliedImpulse * info.m_warmstartingFactor;
+    if (rb0 && slotA != 0) ApplyImpulse(slotA, lane, n1 * a.invMass, angularA, applied);
+    if (rb1 && slotB != 0) ApplyImpulse(slotB, lane, -n2 * b.invMass, -angularB, -applied);
+  }
+
+  const btVector3 externalForceA = a.body ? a.externalForceImpulse : zero;
+  const btVector3 externalTorqueA = a.body ? a.externalTorqueImpulse : zero;
+  const btVector3 externalForceB = b.body ? b.externalForceImpulse : zero;
+  const btVector3 externalTorqueB = b.body ? b.externalTorqueImpulse : zero;
+  const btScalar vel1Dotn = n1.dot(a.linearVelocity + externalForceA) + r1.dot(a.angularVelocity + externalTorqueA);
+  const btScalar vel2Dotn = n2.dot(b.linearVelocity + externalForceB) + r2.dot(b.angularVelocity + externalTorqueB);
+  const btScalar relVel = vel1Dotn + vel2Dotn;
+  btScalar positionalError = 0.f;
+  btScalar velocityError = restitution - relVel;
+  if (penetration > 0) {
+    positionalError = 0;
+    velocityError -= penetration * invTimeStep;
+  } else {
+    positionalError = -penetration * erp * invTimeStep;
+  }
+  const btScalar penetrationImpulse = positionalError * jac;
+  const btScalar velocityImpulse = velocityError * jac;
+
+  Rows& r = contacts_[static_cast<size_t>(block)];
+  LinearRows& lin = contactLinear_[static_cast<size_t>(block)];
+  const size_t at = static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane);
+  if (!info.m_splitImpulse || penetration > info.m_splitImpulsePenetrationThreshold) {
+    r.rhs[lane] = penetrationImpulse + velocityImpulse;
+    rhsPenetration_[at] = 0.f;
+  } else {
+    r.rhs[lane] = velocityImpulse;
+    rhsPenetration_[at] = penetrationImpulse;
+  }
+  appliedPushImpulse_[at] = 0.f;
+  PutContactGeometry(r, lin, contactInfo_[static_cast<size_t>(block)], lane, {r1, r2, angularA, angularB, n1, n2},
+                     a, b, slotA, slotB);
+  r.cfm[lane] = cfm * jac;
+  r.jacDiagABInv[lane] = jac;
+  r.lowerLimit[lane] = 0;
+  r.upperLimit[lane] = 1e10f;
+  r.appliedImpulse[lane] = applied;
+  r.inverseJacDiag[lane] = 1. / jac;
+  contactOrigin_[static_cast<size_t>(block)].point[lane] = &cp;
+}
+
+// What a contact or friction row of one lane holds of its geometry: the rows are alike there.
+void ImpulseSolver::PutContactGeometry(Rows& r, LinearRows& lin, BlockInfo& info, int lane, const RowGeometry& g,
+                                       const BodyState& a, const BodyState& b, int slotA, int slotB) {
+  Put(r.relpos1CrossNormal, lane, g.relpos1CrossNormal);
+  Put(r.relpos2CrossNormal, lane, g.relpos2CrossNormal);
+  Put(r.angularComponentA, lane, g.angularComponentA);
+  Put(r.angularComponentB, lane, g.angularComponentB);
+  r.bodyA[lane] = slotA;
+  r.bodyB[lane] = slotB;
+  Put(lin.contactNormal1, lane, g.contactNormal1);
+  Put(lin.contactNormal2, lane, g.contactNormal2);
+  Put(lin.pushA, lane, g.contactNormal1 * a.invMass);
+  Put(lin.pushB, lane, g.contactNormal2 * b.invMass);
+  info.lanes |= 1u << lane;
+  info.linear = true;
+}
+
+// btSequentialImpulseConstraintSolver::setupFrictionConstraint.
+void ImpulseSolver::SetUpFrictionRow(int lane, int block, const btVector3& normalAxis, btManifoldPoint& cp,
+                                     const BodyState& a, const BodyState& b, int slotA, int slotB,
+                                     const btVector3& relPos1, const btVector3& relPos2, float relaxation,
+                                     float desiredVelocity, float cfmSlip) {
+  const btRigidBody* body0 = a.body;
+  const btRigidBody* body1 = b.body;
+  const btVector3 zero(0, 0, 0);
+  btVector3 n1 = zero, r1 = zero, angularA = zero;
+  btVector3 n2 = zero, r2 = zero, angularB = zero;
+  if (body0) {
+    n1 = normalAxis;
+    r1 = relPos1.cross(n1);
+    angularA = body0->getInvInertiaTensorWorld() * r1 * body0->getAngularFactor();
+  }
+  if (body1) {
+    n2 = -normalAxis;
+    r2 = relPos2.cross(n2);
+    angularB = body1->getInvInertiaTensorWorld() * r2 * body1->getAngularFactor();
+  }
+  btScalar denom0 = 0.f;
+  btScalar denom1 = 0.f;
+  if (body0) denom0 = body0->getInvMass() + normalAxis.dot(angularA.cross(relPos1));
+  if (body1) denom1 = body1->getInvMass() + normalAxis.dot((-angularB).cross(relPos2));
+  const btScalar jac = relaxation / (denom0 + denom1);
+
+  const btScalar vel1Dotn =
+      n1.dot(body0 ? a.linearVelocity + a.externalForceImpulse : zero) + r1.dot(body0 ? a.angularVelocity : zero);
+  const btScalar vel2Dotn =
+      n2.dot(body1 ? b.linearVelocity + b.externalForceImpulse : zero) + r2.dot(body1 ? b.angularVelocity : zero);
+  const btScalar relVel = vel1Dotn + vel2Dotn;
+  const btScalar velocityError = desiredVelocity - relVel;
+  const btScalar velocityImpulse = velocityError * jac;
+  btScalar penetrationImpulse = btScalar(0);
+  if (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) {
+    const btScalar distance = (cp.getPositionWorldOnA() - cp.getPositionWorldOnB()).dot(normalAxis);
+    const btScalar positionalError = -distance * info_->m_frictionERP / info_->m_timeStep;
+    penetrationImpulse = positionalError * jac;
+  }
+
+  Rows& r = frictions_[static_cast<size_t>(block)];
+  LinearRows& lin = frictionLinear_[static_cast<size_t>(block)];
+  PutContactGeometry(r, lin, frictionInfo_[static_cast<size_t>(block)], lane, {r1, r2, angularA, angularB, n1, n2},
+                     a, b, slotA, slotB);
+  r.rhs[lane] = penetrationImpulse + velocityImpulse;
+  r.cfm[lane] = cfmSlip;
+  r.jacDiagABInv[lane] = jac;
+  r.lowerLimit[lane] = -cp.m_combinedFriction;
+  r.upperLimit[lane] = cp.m_combinedFriction;
+  r.appliedImpulse[lane] = 0.f;
+  r.inverseJacDiag[lane] = 1. / jac;
+  friction_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = cp.m_combinedFriction;
+}
+
+// btSolverBody::internalApplyImpulse on a lane's slot.
+void ImpulseSolver::ApplyImpulse(int slot, int lane, const btVector3& linearComponent,
+                                 const btVector3& angularComponent, float impulse) {
+  const BodyState& s = lanes_[lane].bodies[static_cast<size_t>(slot)];
+  Velocities& v = velocities_[static_cast<size_t>(slot)];
+  const btVector3 linear = Column(v.linear, lane) + linearComponent * impulse * s.linearFactor;
+  const btVector3 angular = Column(v.angular, lane) + angularComponent * (impulse * s.angularFactor);
+  Put(v.linear, lane, linear);
+  Put(v.angular, lane, angular);
+}
+
+// A block whose lanes all act on the same two slots is solved four rows at once. Lanes
+// without a row take those slots too: their impulse is zero, so they change nothing.
+void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& infos) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Rows& r = rows[i];
+    int first = -1;
+    bool uniform = true;
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      if ((infos[i].lanes >> lane & 1u) == 0) continue;
+      if (first < 0) {
+        first = lane;
+      } else if (r.bodyA[lane] != r.bodyA[first] || r.bodyB[lane] != r.bodyB[first]) {
+        uniform = false;
+      }
+    }
+    infos[i].uniform = uniform && first >= 0;
+    if (!infos[i].uniform) continue;
+    for (int lane = 0; lane < kLanes; ++lane) {
+      r.bodyA[lane] = r.bodyA[first];
+      r.bodyB[lane] = r.bodyB[first];
+    }
+  }
+}
+
+// btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish: contacts, joints, bodies.
+void ImpulseSolver::WriteBack() {
+  const btContactSolverInfo& info = *info_;
+  const btScalar h = info.m_timeStep;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    Lane& l = lanes_[lane];
+    if (info.m_solverMode & SOLVER_USE_WARMSTARTING) {
+      for (int m = 0; m < l.island.manifoldCount; ++m) {
+        const int begin = contactBlockStart_[static_cast<size_t>(m)];
+        const int points = l.pointCounts[static_cast<size_t>(m)];
+        for (int k = begin; k < begin + points; ++k) {
+          btManifoldPoint* pt = contactOrigin_[static_cast<size_t>(k)].point[lane];
+          pt->m_appliedImpulse = contacts_[static_cast<size_t>(k)].appliedImpulse[lane];
+          pt->m_appliedImpulseLateral1 = frictions_[static_cast<size_t>(k)].appliedImpulse[lane];
+        }
+      }
+    }
+    for (int c = 0; c < l.island.constraintCount; ++c) {
+      const int begin = jointBlockStart_[static_cast<size_t>(c)];
+      const int rows = l.rowCounts[static_cast<size_t>(c)];
+      for (int k = begin; k < begin + rows; ++k) {
+        const Rows& r = joints_[static_cast<size_t>(k)];
+        const LinearRows& lin = jointLinear_[static_cast<size_t>(k)];
+        btTypedConstraint* constr = jointOrigin_[static_cast<size_t>(k)].constraint[lane];
+        const btScalar applied = r.appliedImpulse[lane];
+        if (btJointFeedback* fb = constr->getJointFeedback()) {
+          const btRigidBody& rbA = constr->getRigidBodyA();
+          const btRigidBody& rbB = constr->getRigidBodyB();
+          fb->m_appliedForceBodyA += Column(lin.contactNormal1, lane) * applied * rbA.getLinearFactor() / h;
+          fb->m_appliedForceBodyB += Column(lin.contactNormal2, lane) * applied * rbB.getLinearFactor() / h;
+          fb->m_appliedTorqueBodyA += Column(r.relpos1CrossNormal, lane) * rbA.getAngularFactor() * applied / h;
+          fb->m_appliedTorqueBodyB += Column(r.relpos2CrossNormal, lane) * rbB.getAngularFactor() * applied / h;
+        }
+        constr->internalSetAppliedImpulse(applied);
+        if (btFabs(applied) >= constr->getBreakingImpulseThreshold()) constr->setEnabled(false);
+      }
+    }
+    for (size_t slot = 1; slot < l.bodies.size(); ++slot) {
+      BodyState& s = l.bodies[slot];
+      const Velocities& v = velocities_[slot];
+      s.linearVelocity += Column(v.linear, lane);
+      s.angularVelocity += Column(v.angular, lane);
+      if (info.m_splitImpulse) {
+        const btVector3 push = Column(pushTurn_[slot].linear, lane);
+        const btVector3 turn = Column(pushTurn_[slot].angular, lane);
+        if (push[0] != 0.f || push[1] != 0 || push[2] != 0 || turn[0] != 0.f || turn[1] != 0 || turn[2] != 0) {
+          btTransform moved;
+          btTransformUtil::integrateTransform(s.worldTransform, push, turn * info.m_splitImpulseTurnErp, h, moved);
+          s.worldTransform = moved;
+        }
+      }
+      s.body->setLinearVelocity(s.linearVelocity + s.externalForceImpulse);
+      s.body->setAngularVelocity(s.angularVelocity + s.externalTorqueImpulse);
+      if (info.m_splitImpulse) s.body->setWorldTransform(s.worldTransform);
+      s.body->setCompanionId(-1);
+    }
+  }
 }
 
 }  // namespace tumble

@@ -1,69 +1,229 @@
 #pragma once
 
-#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+#include <vector>
+
+#include <BulletDynamics/ConstraintSolver/btConstraintSolver.h>
+#include <BulletDynamics/ConstraintSolver/btContactSolverInfo.h>
+#include <LinearMath/btTransform.h>
+#include <LinearMath/btVector3.h>
+
+class btCollisionObject;
+class btManifoldPoint;
+class btPersistentManifold;
+class btRigidBody;
+class btTypedConstraint;
 
 namespace tumble {
 
-// Bullet's sequential impulse solver, with the same arithmetic in a faster form.
+// Bullet's sequential impulse method as btSequentialImpulseConstraintSolver runs it in its
+// default mode (joint rows, then contacts, then friction limited by the contact impulses;
+// warm started contacts, split impulses for deep contacts), with every product and sum as
+// Bullet computes it, in a form that runs several times faster:
+// - Up to kLanes islands are solved side by side, one island per lane of a SIMD register.
+//   Islands share no moving body, so each lane gets exactly the numbers its island would get
+//   solved alone. A row of every lane is solved at once where the lanes' rows act on the same
+//   body slots (ragdolls built alike have the same rows in the same order); elsewhere each
+//   lane's row is solved on its own, with the same arithmetic.
+// - Rows are laid out lane by lane (four rows in 352 bytes, with the linear parts of rows
+//   that have them in 192 more), where Bullet keeps 160 bytes a row; body velocities sit in
+//   slots of four lanes (96 bytes). The working set of four ragdolls stays in the cache.
+// - Kinematic and static bodies are read, never written: islands that touch the same one can
+//   be solved on different threads at once. One solver belongs to one thread.
 //
-// Each row of a Gauss-Seidel iteration waits for the velocities the row before it changed, so
-// one ragdoll's hundred rows run one after another at the speed of that chain, and the
-// processor idles meanwhile. Islands share no moving bodies (a static or kinematic one takes no
-// impulse), so this solver takes several islands in one group and solves their rows side by
-// side (a row of the first island, a row of the second, ...), each island's rows in its own
-// order: the chains overlap, and every island gets exactly the velocities it would get solved
-// alone.
-//
-// The iteration is Bullet's own (joint rows, then contacts, then friction with limits from the
-// contact impulses), with the scalar reference row inlined, every product and sum in the same
-// order. Randomised or interleaved solver modes and rolling friction go to Bullet's code.
-class ImpulseSolver : public btSequentialImpulseConstraintSolver {
+// Not implemented, because no collider sets them: rolling and spinning friction. Other solver
+// modes are Bullet's to solve (Handles tells which).
+class ImpulseSolver : public btConstraintSolver {
  public:
-  static constexpr int kMaxIslands = 4;
+  static constexpr int kLanes = 4;
 
+  // One island: its moving bodies, the constraints whose rows it solves (disabled ones are
+  // only reset) and its contact manifolds, each in the order they are solved in.
   struct Island {
-    int bodies = 0;
-    int manifolds = 0;
-    int constraints = 0;
+    btRigidBody* const* bodies = nullptr;
+    int bodyCount = 0;
+    btTypedConstraint* const* constraints = nullptr;
+    int constraintCount = 0;
+    btPersistentManifold* const* manifolds = nullptr;
+    int manifoldCount = 0;
   };
 
-  // Drive: a DriveConstraint, whose rows the solver sets up itself and which has nothing to do
-  // in the iterations. Bullet: any other, left to Bullet's code.
-  enum class ConstraintKind : unsigned char { Bullet, Drive };
+  ImpulseSolver();
+  ~ImpulseSolver() override;
+  ImpulseSolver(const ImpulseSolver&) = delete;
+  ImpulseSolver& operator=(const ImpulseSolver&) = delete;
 
-  // The next solveGroup's arrays hold these islands one after another, and `kinds` gives the
-  // kind of each of its constraints (null: all Bullet). Without it, a group is one island of
-  // Bullet constraints, which gives the same numbers more slowly.
-  void SetIslands(const Island* islands, int count, const ConstraintKind* kinds);
+  // Solves up to kLanes islands side by side and writes the bodies' velocities (and split
+  // impulse corrections to their transforms), the contacts' impulses and the joints' feedback.
+  void SolveIslands(const Island* islands, int count, const btContactSolverInfo& info);
 
+  // The solver modes and settings this solver implements.
+  static bool Handles(const btContactSolverInfo& info);
+
+  // btConstraintSolver, for callers of Bullet's interface: the bodies as one island.
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
                       btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
-
- protected:
-  void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
-  void convertContacts(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info) override;
-  btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
-                                btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
-                                int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+  void reset() override {}
+  btConstraintSolverType getSolverType() const override { return BT_SEQUENTIAL_IMPULSE_SOLVER; }
 
  private:
-  // Which row solver a joint row takes: an angular one has no linear parts to solve.
-  enum class JointRow : unsigned char { Generic, Angular };
+  enum class Limits { Both, LowerOnly };
 
-  void ConvertDriveJoint(btSolverConstraint* rows, btTypedConstraint& constraint, int count, int idA, int idB,
-                         const btContactSolverInfo& info);
-  bool IsDrive(int constraint) const { return kinds_ != nullptr && kinds_[constraint] == ConstraintKind::Drive; }
+  // Four rows side by side, one of each lane; a lane without a row here holds zeros. The
+  // names are those of Bullet's btSolverConstraint.
+  struct alignas(16) Rows {
+    float relpos1CrossNormal[3][4];
+    float relpos2CrossNormal[3][4];
+    float angularComponentA[3][4];
+    float angularComponentB[3][4];
+    float rhs[4];
+    float cfm[4];
+    float jacDiagABInv[4];
+    float lowerLimit[4];
+    float upperLimit[4];
+    float appliedImpulse[4];
+    double inverseJacDiag[4];  // 1 / jacDiagABInv as Bullet's residual takes it
+    int bodyA[4];  // body slots; 0 is the slot of static and kinematic bodies
+    int bodyB[4];
+  };
+  // The linear parts of four rows; the push parts are the normals times the inverse masses.
+  struct alignas(16) LinearRows {
+    float contactNormal1[3][4];
+    float contactNormal2[3][4];
+    float pushA[3][4];
+    float pushB[3][4];
+  };
+  // The velocity changes of four bodies, one of each lane.
+  struct alignas(16) Velocities {
+    float linear[3][4];
+    float angular[3][4];
+  };
+  // How each lane's row of a block is solved.
+  struct BlockInfo {
+    unsigned lanes = 0;    // bit i: lane i has a row here
+    bool linear = false;   // some lane's row has linear parts
+    bool uniform = false;  // every lane's row acts on the same two slots
+  };
+  // Where each lane's row came from, to write the results back.
+  struct Origin {
+    btTypedConstraint* constraint[kLanes] = {};
+    btManifoldPoint* point[kLanes] = {};
+  };
 
-  Island islands_[kMaxIslands];
-  int islandCount_ = 0;
-  const ConstraintKind* kinds_ = nullptr;  // for the group being solved
-  btAlignedObjectArray<JointRow> jointRows_;  // beside the joint row pool
-  // Where each island's rows end in the joint, contact and friction pools.
-  int ranges_ = 1;
-  int jointEnds_[kMaxIslands] = {};
-  int contactEnds_[kMaxIslands] = {};
-  int frictionEnds_[kMaxIslands] = {};
+  // What Bullet's btSolverBody holds of a body besides its velocity changes.
+  struct BodyState {
+    btRigidBody* body = nullptr;  // a moving body; null for the fixed body
+    btVector3 linearVelocity{0, 0, 0};
+    btVector3 angularVelocity{0, 0, 0};
+    btVector3 externalForceImpulse{0, 0, 0};
+    btVector3 externalTorqueImpulse{0, 0, 0};
+    btVector3 invMass{0, 0, 0};
+    btVector3 linearFactor{1, 1, 1};
+    btVector3 angularFactor{1, 1, 1};
+    btTransform worldTransform = btTransform::getIdentity();
+  };
+
+  // A lane's island while it is solved.
+  struct Lane {
+    Island island;
+    std::vector<BodyState> bodies;  // by slot; slot 0 is the fixed body
+    std::vector<int> rowCounts;     // rows of each constraint
+    std::vector<int> pointCounts;   // contact points of each manifold that are solved
+    int maxIterations = 0;
+    bool active = false;  // still iterating
+  };
+
+  // A row of the constraint scratch that getInfo2 fills (its rowskip is 20 floats).
+  struct ScratchRow {
+    float j1Linear[4];
+    float j1Angular[4];
+    float j2Linear[4];
+    float j2Angular[4];
+    float rhs;
+    float cfm;
+    float lower;
+    float upper;
+  };
+
+  // Setup (ImpulseSolver.cpp).
+  void Start(const Island* islands, int count, const btContactSolverInfo& info);
+  void ConvertBodies(int lane);
+  void CountJointRows(int lane);
+  void CountContactPoints(int lane);
+  void LayOutBlocks();
+  void ConvertJoints(int lane);
+  void ConvertJoint(int lane, btTypedConstraint& constraint, int rowCount, int firstBlock);
+  void ConvertContacts(int lane);
+  void ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock);
+  void SetUpContactRow(int lane, int block, btManifoldPoint& cp, const BodyState& a, const BodyState& b, int slotA,
+                       int slotB, const btVector3& relPos1, const btVector3& relPos2, float& relaxation);
+  void SetUpFrictionRow(int lane, int block, const btVector3& normalAxis, btManifoldPoint& cp, const BodyState& a,
+                        const BodyState& b, int slotA, int slotB, const btVector3& relPos1, const btVector3& relPos2,
+                        float relaxation, float desiredVelocity, float cfmSlip);
+  // A contact or friction row's vectors, named as in Rows and LinearRows.
+  struct RowGeometry {
+    btVector3 relpos1CrossNormal;
+    btVector3 relpos2CrossNormal;
+    btVector3 angularComponentA;
+    btVector3 angularComponentB;
+    btVector3 contactNormal1;
+    btVector3 contactNormal2;
+  };
+  static void PutContactGeometry(Rows& r, LinearRows& lin, BlockInfo& info, int lane, const RowGeometry& g,
+                                 const BodyState& a, const BodyState& b, int slotA, int slotB);
+  void MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& infos);
+  int SlotOf(const btCollisionObject& object) const;
+  BodyState StateOf(int lane, const btCollisionObject& object) const;
+  static BodyState ReadBody(const btRigidBody& body, btScalar h);
+  void ApplyImpulse(int slot, int lane, const btVector3& linearComponent, const btVector3& angularComponent,
+                    float impulse);
+
+  // Iterations (ImpulseSolver_Iterations.cpp).
+  void Iterate();
+  void SolvePenetrations();
+  bool AnyActive() const;
+  void SolveJointRows(int iteration);
+  void SolveContactRows();
+  void SolveFrictionRows();
+  template <bool kLinear, Limits kLimits>
+  void SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, const bool* lanes);
+  template <bool kLinear, Limits kLimits>
+  void SolveLaneRow(Rows& r, const LinearRows* l, int lane);
+  void SolvePenetrationLane(Rows& r, const LinearRows& l, int block, int lane, float& residual);
+
+  // Results (ImpulseSolver.cpp).
+  void WriteBack();
+
+  const btContactSolverInfo* info_ = nullptr;
+  Lane lanes_[kLanes];
+  int laneCount_ = 0;
+  alignas(16) float residual_[kLanes] = {};  // of the current iteration, by lane
+  bool unitFactors_ = true;  // every body's linear and angular factors are 1
+
+  std::vector<Velocities> velocities_;   // by slot
+  std::vector<Velocities> pushTurn_;     // split impulse velocities, by slot
+  std::vector<Velocities> factors_;      // linear and angular factors, by slot (unless unitFactors_)
+
+  std::vector<int> jointBlockStart_;     // first block of each constraint index
+  std::vector<int> contactBlockStart_;   // first block of each manifold index
+  std::vector<Rows> joints_;
+  std::vector<LinearRows> jointLinear_;
+  std::vector<BlockInfo> jointInfo_;
+  std::vector<int> overrideIterations_;  // kLanes per joint block
+  std::vector<Origin> jointOrigin_;
+  std::vector<Rows> contacts_;
+  std::vector<LinearRows> contactLinear_;
+  std::vector<BlockInfo> contactInfo_;
+  std::vector<float> rhsPenetration_;    // kLanes per contact block
+  std::vector<float> appliedPushImpulse_;
+  std::vector<Origin> contactOrigin_;
+  std::vector<Rows> frictions_;
+  std::vector<LinearRows> frictionLinear_;
+  std::vector<BlockInfo> frictionInfo_;
+  std::vector<float> friction_;          // kLanes per friction block: the combined friction
+
+  std::vector<ScratchRow> scratch_;
+  std::vector<btRigidBody*> groupBodies_;  // for solveGroup
 };
 
 }  // namespace tumble

@@ -7,10 +7,13 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/LayerMask.h"
+#include "platform/core/ProfileScope.h"
 #include "platform/core/Scene.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/CollisionDispatcher.h"
 #include "platform/physics/CollisionObjectOwner.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/ContactTracker.h"
@@ -118,7 +121,7 @@ PhysicsWorld* PhysicsWorld::Newest() {
 PhysicsWorld::PhysicsWorld(Scene& scene)
     : scene_(scene),
       configuration_(MakeCollisionConfiguration()),
-      dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
+      dispatcher_(std::make_unique<CollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<ImpulseSolver>()),
       world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())),
@@ -133,6 +136,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
   info.m_numIterations = std::max(kMinSolverIterations, settings.solverIterations);
   info.m_erp = kJointErp;
   Made().push_back(this);
+  world_->SetThreads(settings.physicsThreads > 0 ? settings.physicsThreads : WorkerPool::DefaultThreads());
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -163,6 +167,10 @@ PhysicsWorld::~PhysicsWorld() {
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *world_; }
 
 void PhysicsWorld::SetStepping(PhysicsStepping stepping) { world_->SetStepping(stepping); }
+
+void PhysicsWorld::SetThreads(int threads) { world_->SetThreads(threads); }
+
+int PhysicsWorld::threads() const { return world_->threads(); }
 
 Vector3 PhysicsWorld::gravity() const { return FromBullet(world_->getGravity()); }
 
@@ -343,27 +351,31 @@ void PhysicsWorld::PlaceAfterParents(Rigidbody& body) {
 }
 
 void PhysicsWorld::Simulate(float h) {
-  for (size_t i = 0; i < colliders_.size(); ++i) {
-    PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
-    Collider* c = colliders_[i];
-    if (c->pending_) continue;
-    if (c->EditedSinceBuild()) {
-      QueueBuild(*c);
-    } else if (c->belowBody_ && c->body_ != nullptr) {
-      c->CheckPlacementOnBody();
+  {
+    ProfileScope timed("components in");
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
+      Collider* c = colliders_[i];
+      if (c->pending_) continue;
+      if (c->EditedSinceBuild()) {
+        QueueBuild(*c);
+      } else if (c->belowBody_ && c->body_ != nullptr) {
+        c->CheckPlacementOnBody();
+      }
     }
+    BuildPending();
+    ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
+    for (size_t i = 0; i < joints_.size(); ++i) {
+      PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
+      if (joints_[i]->constraint_ != nullptr) joints_[i]->PrepareStep();
+    }
+    BuildPendingJoints();
+    for (Collider* c : freeColliders_) c->SyncPose();
   }
-  BuildPending();
-  ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
-  for (size_t i = 0; i < joints_.size(); ++i) {
-    PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
-    if (joints_[i]->constraint_ != nullptr) joints_[i]->PrepareStep();
-  }
-  BuildPendingJoints();
-  for (Collider* c : freeColliders_) c->SyncPose();
 
   world_->Step(h);
 
+  ProfileScope timed("components out");
   ForEachBody([](Rigidbody& b) { b.WriteBack(); });
   CheckJointBreaks();
   contacts_->Collect(*dispatcher_, *world_);

@@ -16,15 +16,16 @@ class btCollisionDispatcher;
 class btCollisionShape;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
-class btSequentialImpulseConstraintSolver;
 
 namespace tumble {
 
 class Collider;
+class CollisionDispatcher;
 class ContactTracker;
 class GameObject;
 class DriveConstraint;
 class DynamicsWorld;
+class ImpulseSolver;
 class Joint;
 class LayerCollisionFilter;
 class Rigidbody;
@@ -68,6 +69,10 @@ class PhysicsWorld : public SceneSystem {
   void SetGravity(const Vector3& g);
   // The engine's own stepping unless told otherwise (a benchmark compares Bullet's).
   void SetStepping(PhysicsStepping stepping);
+  // The threads a step runs on, the calling one included (DynamicsWorld::SetThreads); the
+  // project's physicsThreads to begin with.
+  void SetThreads(int threads);
+  int threads() const;
   Scene& scene() const { return scene_; }
   // For tests and tools that look at the Bullet world itself.
   btDiscreteDynamicsWorld& bulletWorld();
@@ -110,9 +115,9 @@ class PhysicsWorld : public SceneSystem {
   ObjectStore<DriveConstraint> constraintStore_;
   ShapeStore shapeStore_;
   std::unique_ptr<btCollisionConfiguration> configuration_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<CollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<ImpulseSolver> solver_;
   std::unique_ptr<DynamicsWorld> world_;
   std::unique_ptr<LayerCollisionFilter> filter_;
   std::unique_ptr<ContactTracker> contacts_;

@@ -38,6 +38,13 @@ void ProjectSettings::LoadFile(const std::string& path) {
     }
     s.solverIterations = j["solverIterations"].get<int>();
   }
+  if (j.contains("physicsThreads")) {
+    const auto& t = j["physicsThreads"];
+    if (!t.is_number_integer() || t.get<int>() < 0 || t.get<int>() > kMaxPhysicsThreads) {
+      fail("/physicsThreads", "0 (the cores available) or 1 to 64 threads");
+    }
+    s.physicsThreads = t.get<int>();
+  }
   std::vector<std::string> layers;
   if (j.contains("layers")) {
     const auto& l = j["layers"];

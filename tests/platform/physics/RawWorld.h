@@ -93,7 +93,7 @@ class RawWorld {
 
  private:
   btDefaultCollisionConfiguration collisionConfig_;
-  btCollisionDispatcher dispatcher_;
+  CollisionDispatcher dispatcher_;
   btDbvtBroadphase broadphase_;
   std::unique_ptr<btConstraintSolver> solver_;
   RawDynamicsWorld world_;

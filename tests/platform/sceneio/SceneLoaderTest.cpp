@@ -8,6 +8,7 @@
 #include "platform/reflect/OperationBinding.h"
 #include "platform/reflect/SceneLoadError.h"
 #include "platform/reflect/TypeRegistry.h"
+#include "platform/sceneio/ProjectSettings.h"
 #include "platform/sceneio/SceneLoader.h"
 
 namespace tumble {
@@ -341,6 +342,30 @@ TEST_F(SceneLoaderTest, ScenesResolveByNameAndInstantiateAddsToARunningScene) {
   const size_t before = scene->AllObjects().size();
   EXPECT_THROW(loader.Instantiate(*scene, "ghost"), SceneLoadError);
   EXPECT_EQ(scene->AllObjects().size(), before);
+}
+
+// The physics threads: 0 leaves the count to the machine; a bad count fails the file and
+// leaves the settings as they were.
+TEST_F(SceneLoaderTest, ProjectSettingsTakePhysicsThreadsAndRefuseBadCounts) {
+  const std::string path = (root / "project.json").string();
+  Write("project.json", R"({"physicsThreads": 3})");
+  ProjectSettings::LoadFile(path);
+  EXPECT_EQ(ProjectSettings::Current().physicsThreads, 3);
+  for (const char* bad : {R"({"physicsThreads": -1})", R"({"physicsThreads": 65})", R"({"physicsThreads": "4"})",
+                          R"({"physicsThreads": 1.5})"}) {
+    Write("project.json", bad);
+    try {
+      ProjectSettings::LoadFile(path);
+      ADD_FAILURE() << bad;
+    } catch (const SceneLoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("/physicsThreads: expected 0 (the cores available) or 1 to 64"),
+                std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ProjectSettings::Current().physicsThreads, 3) << bad;
+  }
+  Write("project.json", "{}");
+  ProjectSettings::LoadFile(path);
+  EXPECT_EQ(ProjectSettings::Current().physicsThreads, 0);
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace tumble {
+
+// A fixed set of threads that share out the items of one job. The thread that calls Run takes
+// items too, so a pool of one thread starts none and runs every job in the caller (the web
+// build, whose threads need special flags, runs the engine that way).
+//
+// Items are handed out in increasing order to whichever thread asks next; nothing is stolen
+// or split. A job whose items write only their own results therefore gives the same results
+// whatever the number of threads, and this is how the physics step uses it.
+//
+// A job is over when its items are done, not when every worker has looked at it: a worker
+// that the system has not scheduled holds nobody up unless it holds an item. The workers
+// start with the first job that has more than one item. Between jobs they spin for a moment
+// (a physics step runs jobs back to back), then sleep until the next one.
+class WorkerPool {
+ public:
+  // At most this many threads when the count is left to the pool.
+  static constexpr int kMaxDefaultThreads = 4;
+
+  // `threads` counts the calling thread; below 1 means 1.
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int threads() const { return threads_; }
+
+  // Calls work(item, thread) once for each item in [0, count) and returns when all are done.
+  // `thread` is 0 in the calling thread and 1..threads()-1 in the workers, for scratch memory
+  // kept per thread. The work must not throw. Jobs do not nest.
+  template <class Work>
+  void Run(int count, Work&& work) {
+    if (count <= 0) return;
+    if (threads_ == 1 || count == 1) {
+      for (int i = 0; i < count; ++i) work(i, 0);
+      return;
+    }
+    using Fn = std::remove_reference_t<Work>;
+    RunJob(count, [](void* context, int item, int thread) { (*static_cast<Fn*>(context))(item, thread); },
+           const_cast<void*>(static_cast<const void*>(&work)));
+  }
+
+  // The cores this process may use, at most kMaxDefaultThreads; 1 where threads are not built.
+  static int DefaultThreads();
+  // The cores this process may run on; 1 where threads are not built.
+  static int CoresAvailable();
+
+ private:
+  using Call = void (*)(void* context, int item, int thread);
+
+  void RunJob(int count, Call call, void* context);
+  void WorkerLoop(int thread);
+  // Takes items of job `job` until none are left or another job has begun.
+  void TakeItems(uint32_t job, int thread);
+
+  static constexpr uint32_t kClosed = 0xffffffffu;
+  static uint64_t Ticket(uint32_t job, uint32_t next) { return (uint64_t{job} << 32) | next; }
+  static uint32_t JobOf(uint64_t ticket) { return static_cast<uint32_t>(ticket >> 32); }
+
+  int threads_;
+  std::vector<std::thread> workers_;
+  // The current job's number and its next item, taken by compare-and-swap: a thread that read
+  // an old job's ticket cannot take an item of the next. Closed between jobs.
+  std::atomic<uint64_t> ticket_{Ticket(0, kClosed)};
+  // The current job; written while the ticket is closed.
+  std::atomic<Call> call_{nullptr};
+  std::atomic<void*> context_{nullptr};
+  std::atomic<uint32_t> count_{0};
+  std::atomic<int> done_{0};  // items of the current job finished
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+};
+
+}  // namespace tumble

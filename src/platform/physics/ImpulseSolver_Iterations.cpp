@@ -1,0 +1,333 @@
+// The solver's iterations: Bullet's gResolveSingleConstraintRowGeneric_scalar_reference, its
+// lower-limit twin and gResolveSplitPenetrationImpulse_scalar_reference, each product and sum
+// in the same order, for one lane at a time or, where the lanes' rows share their slots, for
+// four lanes at once.
+
+#include <algorithm>
+
+#include "platform/physics/ImpulseSolver.h"
+
+#if defined(__SSE2__) && !defined(BT_USE_DOUBLE_PRECISION)
+#include <emmintrin.h>
+#define TUMBLE_SOLVER_SSE 1
+#endif
+
+namespace tumble {
+
+namespace {
+
+// Bullet's residual: the change of the row's impulse over its diagonal, squared, kept if it
+// is the largest so far (btMax).
+inline void KeepResidual(float& residual, float deltaImpulse, double inverseJacDiag) {
+  const float r = static_cast<float>(deltaImpulse * inverseJacDiag);
+  const float squared = r * r;
+  residual = residual > squared ? residual : squared;
+}
+
+// btVector3::dot of a lane's column: (x·x + y·y) + z·z.
+inline float Dot(const float (&a)[3][4], const float (&b)[3][4], int i) {
+  return a[0][i] * b[0][i] + a[1][i] * b[1][i] + a[2][i] * b[2][i];
+}
+
+#if TUMBLE_SOLVER_SSE
+
+inline __m128 Select(__m128 mask, __m128 ifSet, __m128 otherwise) {
+  return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, otherwise));
+}
+
+inline __m128 Dot(const float (&a)[3][4], const float (&b)[3][4]) {
+  const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_load_ps(a[0]), _mm_load_ps(b[0])),
+                               _mm_mul_ps(_mm_load_ps(a[1]), _mm_load_ps(b[1])));
+  return _mm_add_ps(xy, _mm_mul_ps(_mm_load_ps(a[2]), _mm_load_ps(b[2])));
+}
+
+inline __m128 LaneMask(const bool* lanes) {
+  return _mm_castsi128_ps(_mm_set_epi32(lanes[3] ? -1 : 0, lanes[2] ? -1 : 0, lanes[1] ? -1 : 0, lanes[0] ? -1 : 0));
+}
+
+// to += (component · impulse) · factor, factor left out where it is 1.
+template <bool kFactors>
+inline void AddLinear(float (&to)[3][4], const float (&component)[3][4], __m128 impulse, const float (&factor)[3][4]) {
+  for (int k = 0; k < 3; ++k) {
+    __m128 step = _mm_mul_ps(_mm_load_ps(component[k]), impulse);
+    if constexpr (kFactors) step = _mm_mul_ps(step, _mm_load_ps(factor[k]));
+    _mm_store_ps(to[k], _mm_add_ps(_mm_load_ps(to[k]), step));
+  }
+}
+
+// to += component · (impulse · factor).
+template <bool kFactors>
+inline void AddAngular(float (&to)[3][4], const float (&component)[3][4], __m128 impulse, const float (&factor)[3][4]) {
+  for (int k = 0; k < 3; ++k) {
+    const __m128 scaled = kFactors ? _mm_mul_ps(impulse, _mm_load_ps(factor[k])) : impulse;
+    _mm_store_ps(to[k], _mm_add_ps(_mm_load_ps(to[k]), _mm_mul_ps(_mm_load_ps(component[k]), scaled)));
+  }
+}
+
+#endif
+
+}  // namespace
+
+bool ImpulseSolver::AnyActive() const {
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    if (lanes_[lane].active) return true;
+  }
+  return false;
+}
+
+// btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations. Only deep
+// contacts have a penetration to remove; a lane without one would take a single pass that
+// changes nothing, so it takes none.
+void ImpulseSolver::SolvePenetrations() {
+  if (!info_->m_splitImpulse) return;
+  const int iterations = info_->m_numIterations;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    const Lane& l = lanes_[lane];
+    bool any = false;
+    for (int m = 0; m < l.island.manifoldCount && !any; ++m) {
+      const int begin = contactBlockStart_[static_cast<size_t>(m)];
+      for (int k = begin; k < begin + l.pointCounts[static_cast<size_t>(m)] && !any; ++k) {
+        any = rhsPenetration_[static_cast<size_t>(k) * kLanes + static_cast<size_t>(lane)] != 0;
+      }
+    }
+    if (!any) continue;
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+      float residual = 0;
+      for (int m = 0; m < l.island.manifoldCount; ++m) {
+        const int begin = contactBlockStart_[static_cast<size_t>(m)];
+        for (int k = begin; k < begin + l.pointCounts[static_cast<size_t>(m)]; ++k) {
+          SolvePenetrationLane(contacts_[static_cast<size_t>(k)], contactLinear_[static_cast<size_t>(k)], k, lane,
+                               residual);
+        }
+      }
+      if (residual <= info_->m_leastSquaresResidualThreshold || iteration >= iterations - 1) break;
+    }
+  }
+}
+
+void ImpulseSolver::SolvePenetrationLane(Rows& r, const LinearRows& l, int block, int lane, float& residual) {
+  const int i = lane;
+  const size_t at = static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane);
+  float deltaImpulse = 0.f;
+  if (rhsPenetration_[at] != 0) {
+    Velocities& a = pushTurn_[static_cast<size_t>(r.bodyA[i])];
+    Velocities& b = pushTurn_[static_cast<size_t>(r.bodyB[i])];
+    float& applied = appliedPushImpulse_[at];
+    deltaImpulse = rhsPenetration_[at] - applied * r.cfm[i];
+    const float dv1 = Dot(l.contactNormal1, a.linear, i) + Dot(r.relpos1CrossNormal, a.angular, i);
+    const float dv2 = Dot(l.contactNormal2, b.linear, i) + Dot(r.relpos2CrossNormal, b.angular, i);
+    deltaImpulse -= dv1 * r.jacDiagABInv[i];
+    deltaImpulse -= dv2 * r.jacDiagABInv[i];
+    const float sum = applied + deltaImpulse;
+    if (sum < r.lowerLimit[i]) {
+      deltaImpulse = r.lowerLimit[i] - applied;
+      applied = r.lowerLimit[i];
+    } else {
+      applied = sum;
+    }
+    for (int side = 0; side < 2; ++side) {
+      const int slot = side == 0 ? r.bodyA[i] : r.bodyB[i];
+      if (slot == 0) continue;
+      Velocities& v = side == 0 ? a : b;
+      const float(&push)[3][4] = side == 0 ? l.pushA : l.pushB;
+      const float(&turn)[3][4] = side == 0 ? r.angularComponentA : r.angularComponentB;
+      const Velocities& f = factors_[static_cast<size_t>(slot)];
+      for (int k = 0; k < 3; ++k) {
+        v.linear[k][i] += push[k][i] * deltaImpulse * f.linear[k][i];
+        v.angular[k][i] += turn[k][i] * (deltaImpulse * f.angular[k][i]);
+      }
+    }
+  }
+  KeepResidual(residual, deltaImpulse, r.inverseJacDiag[i]);
+}
+
+// btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations and
+// solveSingleIteration, each lane stopping where its island would stop.
+void ImpulseSolver::Iterate() {
+  const int iterations = info_->m_numIterations;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    Lane& l = lanes_[lane];
+    l.maxIterations = std::max(l.maxIterations, iterations);
+    l.active = l.maxIterations > 0;
+  }
+  for (int iteration = 0; AnyActive(); ++iteration) {
+    for (float& r : residual_) r = 0;
+    SolveJointRows(iteration);
+    if (iteration < iterations) {
+      SolveContactRows();
+      SolveFrictionRows();
+    }
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      Lane& l = lanes_[lane];
+      if (!l.active) continue;
+      if (residual_[lane] <= info_->m_leastSquaresResidualThreshold || iteration >= l.maxIterations - 1) {
+        l.active = false;
+      }
+    }
+  }
+}
+
+void ImpulseSolver::SolveJointRows(int iteration) {
+  for (size_t b = 0; b < joints_.size(); ++b) {
+    const BlockInfo& info = jointInfo_[b];
+    bool lanes[kLanes];
+    bool any = false;
+    for (int i = 0; i < kLanes; ++i) {
+      lanes[i] = (info.lanes >> i & 1u) != 0 && lanes_[i].active && iteration < overrideIterations_[b * kLanes + static_cast<size_t>(i)];
+      any = any || lanes[i];
+    }
+    if (!any) continue;
+    if (info.linear) {
+      SolveBlock<true, Limits::Both>(joints_[b], &jointLinear_[b], info, lanes);
+    } else {
+      SolveBlock<false, Limits::Both>(joints_[b], nullptr, info, lanes);
+    }
+  }
+}
+
+void ImpulseSolver::SolveContactRows() {
+  for (size_t b = 0; b < contacts_.size(); ++b) {
+    const BlockInfo& info = contactInfo_[b];
+    bool lanes[kLanes];
+    bool any = false;
+    for (int i = 0; i < kLanes; ++i) {
+      lanes[i] = (info.lanes >> i & 1u) != 0 && lanes_[i].active;
+      any = any || lanes[i];
+    }
+    if (any) SolveBlock<true, Limits::LowerOnly>(contacts_[b], &contactLinear_[b], info, lanes);
+  }
+}
+
+// A friction row is solved only while its contact pushes, within the friction cone of what
+// the contact pushes.
+void ImpulseSolver::SolveFrictionRows() {
+  for (size_t b = 0; b < frictions_.size(); ++b) {
+    const BlockInfo& info = frictionInfo_[b];
+    Rows& r = frictions_[b];
+    bool lanes[kLanes];
+    bool any = false;
+    for (int i = 0; i < kLanes; ++i) {
+      const float total = contacts_[b].appliedImpulse[i];
+      lanes[i] = (info.lanes >> i & 1u) != 0 && lanes_[i].active && total > 0.f;
+      if (lanes[i]) {
+        const float friction = friction_[b * kLanes + static_cast<size_t>(i)];
+        r.lowerLimit[i] = -(friction * total);
+        r.upperLimit[i] = friction * total;
+      }
+      any = any || lanes[i];
+    }
+    if (any) SolveBlock<true, Limits::Both>(r, &frictionLinear_[b], info, lanes);
+  }
+}
+
+template <bool kLinear, ImpulseSolver::Limits kLimits>
+void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, const bool* lanes) {
+#if TUMBLE_SOLVER_SSE
+  if (info.uniform) {
+    const __m128 active = LaneMask(lanes);
+    Velocities& a = velocities_[static_cast<size_t>(r.bodyA[0])];
+    Velocities& b = velocities_[static_cast<size_t>(r.bodyB[0])];
+    const __m128 applied = _mm_load_ps(r.appliedImpulse);
+    __m128 deltaImpulse = _mm_sub_ps(_mm_load_ps(r.rhs), _mm_mul_ps(applied, _mm_load_ps(r.cfm)));
+    __m128 dv1 = Dot(r.relpos1CrossNormal, a.angular);
+    __m128 dv2 = Dot(r.relpos2CrossNormal, b.angular);
+    if constexpr (kLinear) {
+      dv1 = _mm_add_ps(Dot(l->contactNormal1, a.linear), dv1);
+      dv2 = _mm_add_ps(Dot(l->contactNormal2, b.linear), dv2);
+    }
+    const __m128 jac = _mm_load_ps(r.jacDiagABInv);
+    deltaImpulse = _mm_sub_ps(deltaImpulse, _mm_mul_ps(dv1, jac));
+    deltaImpulse = _mm_sub_ps(deltaImpulse, _mm_mul_ps(dv2, jac));
+    const __m128 sum = _mm_add_ps(applied, deltaImpulse);
+    const __m128 lower = _mm_load_ps(r.lowerLimit);
+    const __m128 below = _mm_cmplt_ps(sum, lower);
+    __m128 solved = Select(below, _mm_sub_ps(lower, applied), deltaImpulse);
+    __m128 next = Select(below, lower, sum);
+    if constexpr (kLimits == Limits::Both) {
+      const __m128 upper = _mm_load_ps(r.upperLimit);
+      const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(sum, upper));
+      solved = Select(above, _mm_sub_ps(upper, applied), solved);
+      next = Select(above, upper, next);
+    }
+    deltaImpulse = _mm_and_ps(active, solved);
+    _mm_store_ps(r.appliedImpulse, Select(active, next, applied));
+    const bool factors = !unitFactors_;
+    if (r.bodyA[0] != 0) {
+      const Velocities& f = factors_[static_cast<size_t>(r.bodyA[0])];
+      if (factors) {
+        if constexpr (kLinear) AddLinear<true>(a.linear, l->pushA, deltaImpulse, f.linear);
+        AddAngular<true>(a.angular, r.angularComponentA, deltaImpulse, f.angular);
+      } else {
+        if constexpr (kLinear) AddLinear<false>(a.linear, l->pushA, deltaImpulse, f.linear);
+        AddAngular<false>(a.angular, r.angularComponentA, deltaImpulse, f.angular);
+      }
+    }
+    if (r.bodyB[0] != 0) {
+      const Velocities& f = factors_[static_cast<size_t>(r.bodyB[0])];
+      if (factors) {
+        if constexpr (kLinear) AddLinear<true>(b.linear, l->pushB, deltaImpulse, f.linear);
+        AddAngular<true>(b.angular, r.angularComponentB, deltaImpulse, f.angular);
+      } else {
+        if constexpr (kLinear) AddLinear<false>(b.linear, l->pushB, deltaImpulse, f.linear);
+        AddAngular<false>(b.angular, r.angularComponentB, deltaImpulse, f.angular);
+      }
+    }
+    const __m128d low = _mm_mul_pd(_mm_cvtps_pd(deltaImpulse), _mm_load_pd(&r.inverseJacDiag[0]));
+    const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(deltaImpulse, deltaImpulse)), _mm_load_pd(&r.inverseJacDiag[2]));
+    const __m128 residual = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    const __m128 squared = _mm_mul_ps(residual, residual);
+    const __m128 old = _mm_load_ps(residual_);
+    const __m128 kept = Select(_mm_cmpgt_ps(old, squared), old, squared);
+    _mm_store_ps(residual_, Select(active, kept, old));
+    return;
+  }
+#else
+  (void)info;
+#endif
+  for (int i = 0; i < kLanes; ++i) {
+    if (lanes[i]) SolveLaneRow<kLinear, kLimits>(r, l, i);
+  }
+}
+
+template <bool kLinear, ImpulseSolver::Limits kLimits>
+void ImpulseSolver::SolveLaneRow(Rows& r, const LinearRows* l, int i) {
+  Velocities& a = velocities_[static_cast<size_t>(r.bodyA[i])];
+  Velocities& b = velocities_[static_cast<size_t>(r.bodyB[i])];
+  const float applied = r.appliedImpulse[i];
+  float deltaImpulse = r.rhs[i] - applied * r.cfm[i];
+  float dv1 = Dot(r.relpos1CrossNormal, a.angular, i);
+  float dv2 = Dot(r.relpos2CrossNormal, b.angular, i);
+  if constexpr (kLinear) {
+    dv1 = Dot(l->contactNormal1, a.linear, i) + dv1;
+    dv2 = Dot(l->contactNormal2, b.linear, i) + dv2;
+  }
+  deltaImpulse -= dv1 * r.jacDiagABInv[i];
+  deltaImpulse -= dv2 * r.jacDiagABInv[i];
+  const float sum = applied + deltaImpulse;
+  if (sum < r.lowerLimit[i]) {
+    deltaImpulse = r.lowerLimit[i] - applied;
+    r.appliedImpulse[i] = r.lowerLimit[i];
+  } else if (kLimits == Limits::Both && sum > r.upperLimit[i]) {
+    deltaImpulse = r.upperLimit[i] - applied;
+    r.appliedImpulse[i] = r.upperLimit[i];
+  } else {
+    r.appliedImpulse[i] = sum;
+  }
+  for (int side = 0; side < 2; ++side) {
+    const int slot = side == 0 ? r.bodyA[i] : r.bodyB[i];
+    if (slot == 0) continue;
+    Velocities& v = side == 0 ? a : b;
+    const float(&turn)[3][4] = side == 0 ? r.angularComponentA : r.angularComponentB;
+    const Velocities& f = factors_[static_cast<size_t>(slot)];
+    for (int k = 0; k < 3; ++k) {
+      if constexpr (kLinear) {
+        const float(&push)[3][4] = side == 0 ? l->pushA : l->pushB;
+        v.linear[k][i] += unitFactors_ ? push[k][i] * deltaImpulse : push[k][i] * deltaImpulse * f.linear[k][i];
+      }
+      v.angular[k][i] += unitFactors_ ? turn[k][i] * deltaImpulse : turn[k][i] * (deltaImpulse * f.angular[k][i]);
+    }
+  }
+  KeepResidual(residual_[i], deltaImpulse, r.inverseJacDiag[i]);
+}
+
+}  // namespace tumble

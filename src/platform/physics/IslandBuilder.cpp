@@ -1,0 +1,186 @@
+#include "platform/physics/IslandBuilder.h"
+
+#include <algorithm>
+#include <cassert>
+#include <tuple>
+
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btAabbUtil2.h>
+
+namespace tumble {
+
+namespace {
+
+bool Moves(const btCollisionObject* object) { return object != nullptr && !object->isStaticOrKinematicObject(); }
+
+const btCollisionObject* ObjectOf(const btBroadphaseProxy* proxy) {
+  return static_cast<const btCollisionObject*>(proxy->m_clientObject);
+}
+
+// The exact bounds overlap: the pair's narrow phase runs (DynamicsWorld::NearCallback).
+bool Overlap(const btBroadphasePair& pair) {
+  return TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
+                              pair.m_pProxy1->m_aabbMax);
+}
+
+}  // namespace
+
+int IslandBuilder::Find(int i) {
+  while (parent_[static_cast<size_t>(i)] != i) {
+    const int up = parent_[static_cast<size_t>(parent_[static_cast<size_t>(i)])];
+    parent_[static_cast<size_t>(i)] = up;
+    i = up;
+  }
+  return i;
+}
+
+// The root is always the lowest index, so an island's root is its first body.
+void IslandBuilder::Unite(int a, int b) {
+  a = Find(a);
+  b = Find(b);
+  if (a == b) return;
+  if (a < b) {
+    parent_[static_cast<size_t>(b)] = a;
+  } else {
+    parent_[static_cast<size_t>(a)] = b;
+  }
+}
+
+int IslandBuilder::IslandOf(const btCollisionObject* object) const {
+  return Moves(object) ? islandOf_[static_cast<size_t>(object->getWorldArrayIndex())] : kNone;
+}
+
+void IslandBuilder::Build(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs,
+                          btTypedConstraint* const* constraints, int constraintCount) {
+  const int n = objects.size();
+  parent_.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    assert(objects[i]->getWorldArrayIndex() == i);
+    parent_[static_cast<size_t>(i)] = Moves(objects[i]) ? i : kNone;
+  }
+  for (int i = 0; i < pairs.size(); ++i) {
+    const btBroadphasePair& p = pairs[i];
+    const btCollisionObject* a = ObjectOf(p.m_pProxy0);
+    const btCollisionObject* b = ObjectOf(p.m_pProxy1);
+    if (Moves(a) && Moves(b) && Overlap(p)) Unite(a->getWorldArrayIndex(), b->getWorldArrayIndex());
+  }
+  for (int i = 0; i < constraintCount; ++i) {
+    const btTypedConstraint* c = constraints[i];
+    const btRigidBody& a = c->getRigidBodyA();
+    const btRigidBody& b = c->getRigidBodyB();
+    if (c->isEnabled() && Moves(&a) && Moves(&b)) Unite(a.getWorldArrayIndex(), b.getWorldArrayIndex());
+  }
+
+  // Islands by their roots, bodies by index: one pass in index order lays both out.
+  islands_.clear();
+  islandOf_.assign(static_cast<size_t>(n), kNone);
+  for (int i = 0; i < n; ++i) {
+    if (parent_[static_cast<size_t>(i)] == kNone) continue;
+    const int root = Find(i);
+    if (root == i) {
+      islandOf_[static_cast<size_t>(i)] = static_cast<int>(islands_.size());
+      islands_.emplace_back();
+    } else {
+      islandOf_[static_cast<size_t>(i)] = islandOf_[static_cast<size_t>(root)];
+    }
+    ++islands_[static_cast<size_t>(islandOf_[static_cast<size_t>(i)])].bodyCount;
+  }
+  const int islandCount = static_cast<int>(islands_.size());
+  for (int k = 1; k < islandCount; ++k) {
+    islands_[static_cast<size_t>(k)].firstBody = islands_[static_cast<size_t>(k) - 1].firstBody + islands_[static_cast<size_t>(k) - 1].bodyCount;
+  }
+  bodies_.resize(static_cast<size_t>(n));
+  fill_.assign(static_cast<size_t>(islandCount), 0);
+  int moving = 0;
+  for (int i = 0; i < n; ++i) {
+    const int island = islandOf_[static_cast<size_t>(i)];
+    if (island == kNone) continue;
+    int& placed = fill_[static_cast<size_t>(island)];
+    bodies_[static_cast<size_t>(islands_[static_cast<size_t>(island)].firstBody + placed)] = btRigidBody::upcast(objects[i]);
+    ++placed;
+    ++moving;
+  }
+  bodies_.resize(static_cast<size_t>(moving));
+
+  // Constraints by the island of a moving body; a disabled one between two islands goes with
+  // its first body, where it is only reset.
+  constraintIsland_.resize(static_cast<size_t>(constraintCount));
+  fill_.assign(static_cast<size_t>(islandCount), 0);
+  int owned = 0;
+  for (int i = 0; i < constraintCount; ++i) {
+    const btTypedConstraint* c = constraints[i];
+    int island = IslandOf(&c->getRigidBodyA());
+    if (island == kNone) island = IslandOf(&c->getRigidBodyB());
+    constraintIsland_[static_cast<size_t>(i)] = island;
+    if (island == kNone) continue;
+    ++islands_[static_cast<size_t>(island)].constraintCount;
+    ++owned;
+  }
+  for (int k = 1; k < islandCount; ++k) {
+    islands_[static_cast<size_t>(k)].firstConstraint =
+        islands_[static_cast<size_t>(k) - 1].firstConstraint + islands_[static_cast<size_t>(k) - 1].constraintCount;
+  }
+  constraints_.resize(static_cast<size_t>(owned));
+  for (int i = 0; i < constraintCount; ++i) {
+    const int island = constraintIsland_[static_cast<size_t>(i)];
+    if (island == kNone) continue;
+    const Island& is = islands_[static_cast<size_t>(island)];
+    constraints_[static_cast<size_t>(is.firstConstraint + fill_[static_cast<size_t>(island)]++)] = constraints[i];
+  }
+
+  // Pairs by the island of a moving object, the loose ones last.
+  pairIsland_.resize(static_cast<size_t>(pairs.size()));
+  fill_.assign(static_cast<size_t>(islandCount), 0);
+  int loose = 0;
+  for (int i = 0; i < pairs.size(); ++i) {
+    const btBroadphasePair& p = pairs[i];
+    int island = IslandOf(ObjectOf(p.m_pProxy0));
+    if (island == kNone) island = IslandOf(ObjectOf(p.m_pProxy1));
+    pairIsland_[static_cast<size_t>(i)] = island;
+    if (island == kNone) {
+      ++loose;
+    } else {
+      ++islands_[static_cast<size_t>(island)].pairCount;
+    }
+  }
+  for (int k = 1; k < islandCount; ++k) {
+    islands_[static_cast<size_t>(k)].firstPair = islands_[static_cast<size_t>(k) - 1].firstPair + islands_[static_cast<size_t>(k) - 1].pairCount;
+  }
+  looseStart_ = pairs.size() - loose;
+  pairs_.resize(static_cast<size_t>(pairs.size()));
+  int looseFill = looseStart_;
+  for (int i = 0; i < pairs.size(); ++i) {
+    const int island = pairIsland_[static_cast<size_t>(i)];
+    if (island == kNone) {
+      pairs_[static_cast<size_t>(looseFill++)] = &pairs[i];
+    } else {
+      pairs_[static_cast<size_t>(islands_[static_cast<size_t>(island)].firstPair + fill_[static_cast<size_t>(island)]++)] = &pairs[i];
+    }
+  }
+}
+
+void IslandBuilder::GroupIslands(int lanes) {
+  lanes = std::clamp(lanes, 1, kMaxLanes);
+  order_.resize(islands_.size());
+  for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+  const auto size = [this](int i) {
+    const Island& s = islands_[static_cast<size_t>(i)];
+    return std::make_tuple(s.bodyCount, s.constraintCount, s.pairCount);
+  };
+  std::sort(order_.begin(), order_.end(), [&size](int a, int b) {
+    const auto sa = size(a);
+    const auto sb = size(b);
+    return sa != sb ? sa > sb : a < b;
+  });
+  groups_.clear();
+  for (size_t i = 0; i < order_.size(); i += static_cast<size_t>(lanes)) {
+    Group g;
+    g.count = static_cast<int>(std::min(order_.size() - i, static_cast<size_t>(lanes)));
+    for (int k = 0; k < g.count; ++k) g.islands[static_cast<size_t>(k)] = order_[i + static_cast<size_t>(k)];
+    groups_.push_back(g);
+  }
+}
+
+}  // namespace tumble
