@@ -150,8 +150,10 @@ int ImpulseSolver::SlotOf(const btCollisionObject& object) const {
 }
 
 // What Bullet's getOrInitSolverBody makes of a body: the island's own, a kinematic body's
-// (read only here), or the fixed body for anything static.
-ImpulseSolver::BodyState ImpulseSolver::StateOf(int lane, const btCollisionObject& object) const {
+// (read only here, into kinematic), or the fixed body for anything static.
+const ImpulseSolver::BodyState& ImpulseSolver::StateOf(int lane, const btCollisionObject& object,
+                                                       BodyState& kinematic) const {
+  static const BodyState kFixed;
   const Lane& l = lanes_[lane];
   if (IsMoving(object)) {
     const int slot = object.getCompanionId();
@@ -159,9 +161,22 @@ ImpulseSolver::BodyState ImpulseSolver::StateOf(int lane, const btCollisionObjec
     return l.bodies[static_cast<size_t>(slot)];
   }
   const btRigidBody* rb = btRigidBody::upcast(&object);
-  if (rb == nullptr || !rb->isKinematicObject()) return BodyState();
-  const btScalar h = info_->m_timeStep;
-  return ReadBody(*rb, h);
+  if (rb == nullptr || !rb->isKinematicObject()) return kFixed;
+  kinematic = ReadBody(*rb, info_->m_timeStep);
+  return kinematic;
+}
+
+// Whether contacts push the body: what getOrInitSolverBody's inverse mass says, without the
+// rest of its state.
+bool ImpulseSolver::Responds(int lane, const btCollisionObject& object) const {
+  if (IsMoving(object)) {
+    const Lane& l = lanes_[lane];
+    return !l.bodies[static_cast<size_t>(object.getCompanionId())].invMass.fuzzyZero();
+  }
+  const btRigidBody* rb = btRigidBody::upcast(&object);
+  if (rb == nullptr || !rb->isKinematicObject()) return false;
+  const btVector3 invMass = btVector3(rb->getInvMass(), rb->getInvMass(), rb->getInvMass()) * rb->getLinearFactor();
+  return !invMass.fuzzyZero();
 }
 
 // What btSequentialImpulseConstraintSolver::initSolverBody reads of a body, before gyroscopic
@@ -216,7 +231,7 @@ void ImpulseSolver::CountContactPoints(int lane) {
   for (int i = 0; i < l.island.manifoldCount; ++i) {
     const btPersistentManifold& m = *l.island.manifolds[i];
     // No response between two bodies that cannot move.
-    if (StateOf(lane, *m.getBody0()).invMass.fuzzyZero() && StateOf(lane, *m.getBody1()).invMass.fuzzyZero()) continue;
+    if (!Responds(lane, *m.getBody0()) && !Responds(lane, *m.getBody1())) continue;
     int points = 0;
     for (int j = 0; j < m.getNumContacts(); ++j) points += m.getContactPoint(j).getDistance() <= m.getContactProcessingThreshold();
     l.pointCounts[static_cast<size_t>(i)] = points;
@@ -281,8 +296,8 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
   Lane& l = lanes_[lane];
   const btRigidBody& rbA = constraint.getRigidBodyA();
   const btRigidBody& rbB = constraint.getRigidBodyB();
-  const BodyState a = StateOf(lane, rbA);
-  const BodyState b = StateOf(lane, rbB);
+  const BodyState& a = StateOf(lane, rbA, kinematic_[0]);
+  const BodyState& b = StateOf(lane, rbB, kinematic_[1]);
   const int slotA = SlotOf(rbA);
   const int slotB = SlotOf(rbB);
   const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
@@ -370,6 +385,7 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
     info.lanes |= 1u << lane;
     info.linear = info.linear || !n1.isZero() || !n2.isZero();
     overrideIterations_[static_cast<size_t>(block) * kLanes + lane] = iterations;
+    info.fewestIterations = std::min(info.fewestIterations, iterations);
     jointOrigin_[static_cast<size_t>(block)].constraint[lane] = &constraint;
   }
 }
@@ -387,8 +403,8 @@ void ImpulseSolver::ConvertContacts(int lane) {
 void ImpulseSolver::ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock) {
   const btCollisionObject* colObj0 = manifold.getBody0();
   const btCollisionObject* colObj1 = manifold.getBody1();
-  const BodyState a = StateOf(lane, *colObj0);
-  const BodyState b = StateOf(lane, *colObj1);
+  const BodyState& a = StateOf(lane, *colObj0, kinematic_[0]);
+  const BodyState& b = StateOf(lane, *colObj1, kinematic_[1]);
   const int slotA = SlotOf(*colObj0);
   const int slotB = SlotOf(*colObj1);
   const int mode = info_->m_solverMode;
