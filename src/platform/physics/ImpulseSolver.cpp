@@ -269,7 +269,6 @@ void ImpulseSolver::LayOutBlocks() {
   jointLinear_.assign(jointBlocks, LinearRows{});
   jointInfo_.assign(jointBlocks, BlockInfo{});
   overrideIterations_.assign(jointBlocks * kLanes, 0);
-  jointOrigin_.assign(jointBlocks, Origin{});
   contacts_.assign(contactBlocks, Rows{});
   contactLinear_.assign(contactBlocks, LinearRows{});
   contactInfo_.assign(contactBlocks, BlockInfo{});
@@ -335,6 +334,21 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
   const btVector3 externalTorqueA = a.body != nullptr ? a.externalTorqueImpulse : zero;
   const btVector3 externalForceB = b.body != nullptr ? b.externalForceImpulse : zero;
   const btVector3 externalTorqueB = b.body != nullptr ? b.externalTorqueImpulse : zero;
+  // What the rows read of the two bodies, copied out once: the rows' stores could otherwise
+  // alias the bodies' floats and have each row read them again.
+  const btMatrix3x3 invInertiaA = rbA.getInvInertiaTensorWorld();
+  const btMatrix3x3 invInertiaB = rbB.getInvInertiaTensorWorld();
+  const btVector3 angularFactorA = rbA.getAngularFactor();
+  const btVector3 angularFactorB = rbB.getAngularFactor();
+  const btScalar invMassA = rbA.getInvMass();
+  const btScalar invMassB = rbB.getInvMass();
+  const btVector3 linearA = rbA.getLinearVelocity() + externalForceA;
+  const btVector3 angularVelocityA = rbA.getAngularVelocity() + externalTorqueA;
+  const btVector3 linearB = rbB.getLinearVelocity() + externalForceB;
+  const btVector3 angularVelocityB = rbB.getAngularVelocity() + externalTorqueB;
+  const btVector3 pushFactorA = a.invMass;
+  const btVector3 pushFactorB = b.invMass;
+  const btScalar damping = info2.m_damping;
   for (int j = 0; j < rowCount; ++j) {
     const ScratchRow& s = scratch_[static_cast<size_t>(j)];
     const int block = firstBlock + j;
@@ -348,19 +362,19 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
     btScalar lower = s.lower;
     if (upper >= breaking) upper = breaking;
     if (lower <= -breaking) lower = -breaking;
-    const btVector3 iMJaA = rbA.getInvInertiaTensorWorld() * r1;
-    const btVector3 iMJaB = rbB.getInvInertiaTensorWorld() * r2;
-    const btVector3 angularA = iMJaA * rbA.getAngularFactor();
-    const btVector3 angularB = iMJaB * rbB.getAngularFactor();
-    btScalar sum = (n1 * rbA.getInvMass()).dot(n1);
+    const btVector3 iMJaA = invInertiaA * r1;
+    const btVector3 iMJaB = invInertiaB * r2;
+    const btVector3 angularA = iMJaA * angularFactorA;
+    const btVector3 angularB = iMJaB * angularFactorB;
+    btScalar sum = (n1 * invMassA).dot(n1);
     sum += iMJaA.dot(r1);
-    sum += (n2 * rbB.getInvMass()).dot(n2);
+    sum += (n2 * invMassB).dot(n2);
     sum += iMJaB.dot(r2);
     const btScalar jac = btFabs(sum) > SIMD_EPSILON ? 1.f / sum : 0.f;
-    const btScalar vel1Dotn = n1.dot(rbA.getLinearVelocity() + externalForceA) + r1.dot(rbA.getAngularVelocity() + externalTorqueA);
-    const btScalar vel2Dotn = n2.dot(rbB.getLinearVelocity() + externalForceB) + r2.dot(rbB.getAngularVelocity() + externalTorqueB);
+    const btScalar vel1Dotn = n1.dot(linearA) + r1.dot(angularVelocityA);
+    const btScalar vel2Dotn = n2.dot(linearB) + r2.dot(angularVelocityB);
     const btScalar relVel = vel1Dotn + vel2Dotn;
-    const btScalar velocityError = btScalar(0) - relVel * info2.m_damping;
+    const btScalar velocityError = btScalar(0) - relVel * damping;
     const btScalar penetrationImpulse = s.rhs * jac;
     const btScalar velocityImpulse = velocityError * jac;
 
@@ -379,14 +393,13 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
     r.bodyB[lane] = slotB;
     Put(lin.contactNormal1, lane, n1);
     Put(lin.contactNormal2, lane, n2);
-    Put(lin.pushA, lane, n1 * a.invMass);
-    Put(lin.pushB, lane, n2 * b.invMass);
+    Put(lin.pushA, lane, n1 * pushFactorA);
+    Put(lin.pushB, lane, n2 * pushFactorB);
     BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
     info.lanes |= 1u << lane;
     info.linear = info.linear || !n1.isZero() || !n2.isZero();
     overrideIterations_[static_cast<size_t>(block) * kLanes + lane] = iterations;
     info.fewestIterations = std::min(info.fewestIterations, iterations);
-    jointOrigin_[static_cast<size_t>(block)].constraint[lane] = &constraint;
   }
 }
 
@@ -662,12 +675,12 @@ void ImpulseSolver::WriteBack() {
       }
     }
     for (int c = 0; c < l.island.constraintCount; ++c) {
+      btTypedConstraint* constr = l.island.constraints[c];
       const int begin = jointBlockStart_[static_cast<size_t>(c)];
       const int rows = l.rowCounts[static_cast<size_t>(c)];
       for (int k = begin; k < begin + rows; ++k) {
         const Rows& r = joints_[static_cast<size_t>(k)];
         const LinearRows& lin = jointLinear_[static_cast<size_t>(k)];
-        btTypedConstraint* constr = jointOrigin_[static_cast<size_t>(k)].constraint[lane];
         const btScalar applied = r.appliedImpulse[lane];
         if (btJointFeedback* fb = constr->getJointFeedback()) {
           const btRigidBody& rbA = constr->getRigidBodyA();

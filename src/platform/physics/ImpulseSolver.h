@@ -105,9 +105,8 @@ class ImpulseSolver : public btConstraintSolver {
     bool uniform = false;  // every lane's row acts on the same two slots
     int fewestIterations = 1 << 30;  // of the lanes' constraints here (joint rows only)
   };
-  // Where each lane's row came from, to write the results back.
+  // The contact point each lane's contact row came from, to write the results back.
   struct Origin {
-    btTypedConstraint* constraint[kLanes] = {};
     btManifoldPoint* point[kLanes] = {};
   };
 
@@ -213,7 +212,6 @@ class ImpulseSolver : public btConstraintSolver {
   std::vector<LinearRows> jointLinear_;
   std::vector<BlockInfo> jointInfo_;
   std::vector<int> overrideIterations_;  // kLanes per joint block
-  std::vector<Origin> jointOrigin_;
   std::vector<Rows> contacts_;
   std::vector<LinearRows> contactLinear_;
   std::vector<BlockInfo> contactInfo_;
