@@ -84,9 +84,9 @@ void ImpulseSolver::SolveIslands(const Island* islands, int count, const btConta
     ConvertJoints(lane);
     ConvertContacts(lane);
   }
-  MarkBlocks(joints_, jointInfo_);
-  MarkBlocks(contacts_, contactInfo_);
-  MarkBlocks(frictions_, frictionInfo_);
+  MarkBlocks(joints_, jointLinear_, jointInfo_);
+  MarkBlocks(contacts_, contactLinear_, contactInfo_);
+  MarkBlocks(frictions_, frictionLinear_, frictionInfo_);
   SolvePenetrations();
   Iterate();
   WriteBack();
@@ -263,20 +263,22 @@ void ImpulseSolver::LayOutBlocks() {
     }
     contactBlockStart_[m + 1] = contactBlockStart_[m] + points;
   }
+  // The rows keep what the last solve left: each lane's conversion writes all of its row, and
+  // MarkBlocks clears the lanes that have none.
   const size_t jointBlocks = static_cast<size_t>(jointBlockStart_.back());
   const size_t contactBlocks = static_cast<size_t>(contactBlockStart_.back());
-  joints_.assign(jointBlocks, Rows{});
-  jointLinear_.assign(jointBlocks, LinearRows{});
+  joints_.resize(jointBlocks);
+  jointLinear_.resize(jointBlocks);
   jointInfo_.assign(jointBlocks, BlockInfo{});
   overrideIterations_.assign(jointBlocks * kLanes, 0);
-  contacts_.assign(contactBlocks, Rows{});
-  contactLinear_.assign(contactBlocks, LinearRows{});
+  contacts_.resize(contactBlocks);
+  contactLinear_.resize(contactBlocks);
   contactInfo_.assign(contactBlocks, BlockInfo{});
   rhsPenetration_.assign(contactBlocks * kLanes, 0.0f);
   appliedPushImpulse_.assign(contactBlocks * kLanes, 0.0f);
   contactOrigin_.assign(contactBlocks, Origin{});
-  frictions_.assign(contactBlocks, Rows{});
-  frictionLinear_.assign(contactBlocks, LinearRows{});
+  frictions_.resize(contactBlocks);
+  frictionLinear_.resize(contactBlocks);
   frictionInfo_.assign(contactBlocks, BlockInfo{});
   friction_.assign(contactBlocks * kLanes, 0.0f);
 }
@@ -634,10 +636,17 @@ void ImpulseSolver::ApplyImpulse(int slot, int lane, const btVector3& linearComp
 }
 
 // A block whose lanes all act on the same two slots is solved four rows at once. Lanes
-// without a row take those slots too: their impulse is zero, so they change nothing.
-void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& infos) {
+// without a row take those slots too: their impulse is zero and their rows are cleared to
+// zeros, so they change nothing.
+void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>& linear,
+                               std::vector<BlockInfo>& infos) {
   for (size_t i = 0; i < rows.size(); ++i) {
     Rows& r = rows[i];
+    if (infos[i].lanes != (1u << kLanes) - 1) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        if ((infos[i].lanes >> lane & 1u) == 0) ClearLane(r, linear[i], lane);
+      }
+    }
     int first = -1;
     bool uniform = true;
     for (int lane = 0; lane < laneCount_; ++lane) {
@@ -655,6 +664,18 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& 
       r.bodyB[lane] = r.bodyB[first];
     }
   }
+}
+
+void ImpulseSolver::ClearLane(Rows& r, LinearRows& lin, int lane) {
+  const btVector3 zero(0, 0, 0);
+  for (float(*v)[3][4] : {&r.relpos1CrossNormal, &r.relpos2CrossNormal, &r.angularComponentA, &r.angularComponentB,
+                          &lin.contactNormal1, &lin.contactNormal2, &lin.pushA, &lin.pushB}) {
+    Put(*v, lane, zero);
+  }
+  r.rhs[lane] = r.cfm[lane] = r.jacDiagABInv[lane] = 0;
+  r.lowerLimit[lane] = r.upperLimit[lane] = r.appliedImpulse[lane] = 0;
+  r.inverseJacDiag[lane] = 0;
+  r.bodyA[lane] = r.bodyB[lane] = 0;
 }
 
 // btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish: contacts, joints, bodies.
