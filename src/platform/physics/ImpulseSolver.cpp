@@ -84,9 +84,9 @@ void ImpulseSolver::SolveIslands(const Island* islands, int count, const btConta
     ConvertJoints(lane);
     ConvertContacts(lane);
   }
-  MarkBlocks(joints_, jointInfo_);
-  MarkBlocks(contacts_, contactInfo_);
-  MarkBlocks(frictions_, frictionInfo_);
+  MarkBlocks(joints_, jointLinear_, jointInfo_);
+  MarkBlocks(contacts_, contactLinear_, contactInfo_);
+  MarkBlocks(frictions_, frictionLinear_, frictionInfo_);
   SolvePenetrations();
   Iterate();
   WriteBack();
@@ -150,8 +150,10 @@ int ImpulseSolver::SlotOf(const btCollisionObject& object) const {
 }
 
 // What Bullet's getOrInitSolverBody makes of a body: the island's own, a kinematic body's
-// (read only here), or the fixed body for anything static.
-ImpulseSolver::BodyState ImpulseSolver::StateOf(int lane, const btCollisionObject& object) const {
+// (read only here, into kinematic), or the fixed body for anything static.
+const ImpulseSolver::BodyState& ImpulseSolver::StateOf(int lane, const btCollisionObject& object,
+                                                       BodyState& kinematic) const {
+  static const BodyState kFixed;
   const Lane& l = lanes_[lane];
   if (IsMoving(object)) {
     const int slot = object.getCompanionId();
@@ -159,9 +161,22 @@ ImpulseSolver::BodyState ImpulseSolver::StateOf(int lane, const btCollisionObjec
     return l.bodies[static_cast<size_t>(slot)];
   }
   const btRigidBody* rb = btRigidBody::upcast(&object);
-  if (rb == nullptr || !rb->isKinematicObject()) return BodyState();
-  const btScalar h = info_->m_timeStep;
-  return ReadBody(*rb, h);
+  if (rb == nullptr || !rb->isKinematicObject()) return kFixed;
+  kinematic = ReadBody(*rb, info_->m_timeStep);
+  return kinematic;
+}
+
+// Whether contacts push the body: what getOrInitSolverBody's inverse mass says, without the
+// rest of its state.
+bool ImpulseSolver::Responds(int lane, const btCollisionObject& object) const {
+  if (IsMoving(object)) {
+    const Lane& l = lanes_[lane];
+    return !l.bodies[static_cast<size_t>(object.getCompanionId())].invMass.fuzzyZero();
+  }
+  const btRigidBody* rb = btRigidBody::upcast(&object);
+  if (rb == nullptr || !rb->isKinematicObject()) return false;
+  const btVector3 invMass = btVector3(rb->getInvMass(), rb->getInvMass(), rb->getInvMass()) * rb->getLinearFactor();
+  return !invMass.fuzzyZero();
 }
 
 // What btSequentialImpulseConstraintSolver::initSolverBody reads of a body, before gyroscopic
@@ -216,7 +231,7 @@ void ImpulseSolver::CountContactPoints(int lane) {
   for (int i = 0; i < l.island.manifoldCount; ++i) {
     const btPersistentManifold& m = *l.island.manifolds[i];
     // No response between two bodies that cannot move.
-    if (StateOf(lane, *m.getBody0()).invMass.fuzzyZero() && StateOf(lane, *m.getBody1()).invMass.fuzzyZero()) continue;
+    if (!Responds(lane, *m.getBody0()) && !Responds(lane, *m.getBody1())) continue;
     int points = 0;
     for (int j = 0; j < m.getNumContacts(); ++j) points += m.getContactPoint(j).getDistance() <= m.getContactProcessingThreshold();
     l.pointCounts[static_cast<size_t>(i)] = points;
@@ -248,21 +263,22 @@ void ImpulseSolver::LayOutBlocks() {
     }
     contactBlockStart_[m + 1] = contactBlockStart_[m] + points;
   }
+  // The rows keep what the last solve left: each lane's conversion writes all of its row, and
+  // MarkBlocks clears the lanes that have none.
   const size_t jointBlocks = static_cast<size_t>(jointBlockStart_.back());
   const size_t contactBlocks = static_cast<size_t>(contactBlockStart_.back());
-  joints_.assign(jointBlocks, Rows{});
-  jointLinear_.assign(jointBlocks, LinearRows{});
+  joints_.resize(jointBlocks);
+  jointLinear_.resize(jointBlocks);
   jointInfo_.assign(jointBlocks, BlockInfo{});
   overrideIterations_.assign(jointBlocks * kLanes, 0);
-  jointOrigin_.assign(jointBlocks, Origin{});
-  contacts_.assign(contactBlocks, Rows{});
-  contactLinear_.assign(contactBlocks, LinearRows{});
+  contacts_.resize(contactBlocks);
+  contactLinear_.resize(contactBlocks);
   contactInfo_.assign(contactBlocks, BlockInfo{});
   rhsPenetration_.assign(contactBlocks * kLanes, 0.0f);
   appliedPushImpulse_.assign(contactBlocks * kLanes, 0.0f);
   contactOrigin_.assign(contactBlocks, Origin{});
-  frictions_.assign(contactBlocks, Rows{});
-  frictionLinear_.assign(contactBlocks, LinearRows{});
+  frictions_.resize(contactBlocks);
+  frictionLinear_.resize(contactBlocks);
   frictionInfo_.assign(contactBlocks, BlockInfo{});
   friction_.assign(contactBlocks * kLanes, 0.0f);
 }
@@ -281,8 +297,8 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
   Lane& l = lanes_[lane];
   const btRigidBody& rbA = constraint.getRigidBodyA();
   const btRigidBody& rbB = constraint.getRigidBodyB();
-  const BodyState a = StateOf(lane, rbA);
-  const BodyState b = StateOf(lane, rbB);
+  const BodyState& a = StateOf(lane, rbA, kinematic_[0]);
+  const BodyState& b = StateOf(lane, rbB, kinematic_[1]);
   const int slotA = SlotOf(rbA);
   const int slotB = SlotOf(rbB);
   const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
@@ -320,6 +336,21 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
   const btVector3 externalTorqueA = a.body != nullptr ? a.externalTorqueImpulse : zero;
   const btVector3 externalForceB = b.body != nullptr ? b.externalForceImpulse : zero;
   const btVector3 externalTorqueB = b.body != nullptr ? b.externalTorqueImpulse : zero;
+  // What the rows read of the two bodies, copied out once: the rows' stores could otherwise
+  // alias the bodies' floats and have each row read them again.
+  const btMatrix3x3 invInertiaA = rbA.getInvInertiaTensorWorld();
+  const btMatrix3x3 invInertiaB = rbB.getInvInertiaTensorWorld();
+  const btVector3 angularFactorA = rbA.getAngularFactor();
+  const btVector3 angularFactorB = rbB.getAngularFactor();
+  const btScalar invMassA = rbA.getInvMass();
+  const btScalar invMassB = rbB.getInvMass();
+  const btVector3 linearA = rbA.getLinearVelocity() + externalForceA;
+  const btVector3 angularVelocityA = rbA.getAngularVelocity() + externalTorqueA;
+  const btVector3 linearB = rbB.getLinearVelocity() + externalForceB;
+  const btVector3 angularVelocityB = rbB.getAngularVelocity() + externalTorqueB;
+  const btVector3 pushFactorA = a.invMass;
+  const btVector3 pushFactorB = b.invMass;
+  const btScalar damping = info2.m_damping;
   for (int j = 0; j < rowCount; ++j) {
     const ScratchRow& s = scratch_[static_cast<size_t>(j)];
     const int block = firstBlock + j;
@@ -333,19 +364,19 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
     btScalar lower = s.lower;
     if (upper >= breaking) upper = breaking;
     if (lower <= -breaking) lower = -breaking;
-    const btVector3 iMJaA = rbA.getInvInertiaTensorWorld() * r1;
-    const btVector3 iMJaB = rbB.getInvInertiaTensorWorld() * r2;
-    const btVector3 angularA = iMJaA * rbA.getAngularFactor();
-    const btVector3 angularB = iMJaB * rbB.getAngularFactor();
-    btScalar sum = (n1 * rbA.getInvMass()).dot(n1);
+    const btVector3 iMJaA = invInertiaA * r1;
+    const btVector3 iMJaB = invInertiaB * r2;
+    const btVector3 angularA = iMJaA * angularFactorA;
+    const btVector3 angularB = iMJaB * angularFactorB;
+    btScalar sum = (n1 * invMassA).dot(n1);
     sum += iMJaA.dot(r1);
-    sum += (n2 * rbB.getInvMass()).dot(n2);
+    sum += (n2 * invMassB).dot(n2);
     sum += iMJaB.dot(r2);
     const btScalar jac = btFabs(sum) > SIMD_EPSILON ? 1.f / sum : 0.f;
-    const btScalar vel1Dotn = n1.dot(rbA.getLinearVelocity() + externalForceA) + r1.dot(rbA.getAngularVelocity() + externalTorqueA);
-    const btScalar vel2Dotn = n2.dot(rbB.getLinearVelocity() + externalForceB) + r2.dot(rbB.getAngularVelocity() + externalTorqueB);
+    const btScalar vel1Dotn = n1.dot(linearA) + r1.dot(angularVelocityA);
+    const btScalar vel2Dotn = n2.dot(linearB) + r2.dot(angularVelocityB);
     const btScalar relVel = vel1Dotn + vel2Dotn;
-    const btScalar velocityError = btScalar(0) - relVel * info2.m_damping;
+    const btScalar velocityError = btScalar(0) - relVel * damping;
     const btScalar penetrationImpulse = s.rhs * jac;
     const btScalar velocityImpulse = velocityError * jac;
 
@@ -364,13 +395,13 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
     r.bodyB[lane] = slotB;
     Put(lin.contactNormal1, lane, n1);
     Put(lin.contactNormal2, lane, n2);
-    Put(lin.pushA, lane, n1 * a.invMass);
-    Put(lin.pushB, lane, n2 * b.invMass);
+    Put(lin.pushA, lane, n1 * pushFactorA);
+    Put(lin.pushB, lane, n2 * pushFactorB);
     BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
     info.lanes |= 1u << lane;
     info.linear = info.linear || !n1.isZero() || !n2.isZero();
     overrideIterations_[static_cast<size_t>(block) * kLanes + lane] = iterations;
-    jointOrigin_[static_cast<size_t>(block)].constraint[lane] = &constraint;
+    info.fewestIterations = std::min(info.fewestIterations, iterations);
   }
 }
 
@@ -387,8 +418,8 @@ void ImpulseSolver::ConvertContacts(int lane) {
 void ImpulseSolver::ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock) {
   const btCollisionObject* colObj0 = manifold.getBody0();
   const btCollisionObject* colObj1 = manifold.getBody1();
-  const BodyState a = StateOf(lane, *colObj0);
-  const BodyState b = StateOf(lane, *colObj1);
+  const BodyState& a = StateOf(lane, *colObj0, kinematic_[0]);
+  const BodyState& b = StateOf(lane, *colObj1, kinematic_[1]);
   const int slotA = SlotOf(*colObj0);
   const int slotB = SlotOf(*colObj1);
   const int mode = info_->m_solverMode;
@@ -605,10 +636,17 @@ void ImpulseSolver::ApplyImpulse(int slot, int lane, const btVector3& linearComp
 }
 
 // A block whose lanes all act on the same two slots is solved four rows at once. Lanes
-// without a row take those slots too: their impulse is zero, so they change nothing.
-void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& infos) {
+// without a row take those slots too: their impulse is zero and their rows are cleared to
+// zeros, so they change nothing.
+void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>& linear,
+                               std::vector<BlockInfo>& infos) {
   for (size_t i = 0; i < rows.size(); ++i) {
     Rows& r = rows[i];
+    if (infos[i].lanes != (1u << kLanes) - 1) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        if ((infos[i].lanes >> lane & 1u) == 0) ClearLane(r, linear[i], lane);
+      }
+    }
     int first = -1;
     bool uniform = true;
     for (int lane = 0; lane < laneCount_; ++lane) {
@@ -626,6 +664,18 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& 
       r.bodyB[lane] = r.bodyB[first];
     }
   }
+}
+
+void ImpulseSolver::ClearLane(Rows& r, LinearRows& lin, int lane) {
+  const btVector3 zero(0, 0, 0);
+  for (float(*v)[3][4] : {&r.relpos1CrossNormal, &r.relpos2CrossNormal, &r.angularComponentA, &r.angularComponentB,
+                          &lin.contactNormal1, &lin.contactNormal2, &lin.pushA, &lin.pushB}) {
+    Put(*v, lane, zero);
+  }
+  r.rhs[lane] = r.cfm[lane] = r.jacDiagABInv[lane] = 0;
+  r.lowerLimit[lane] = r.upperLimit[lane] = r.appliedImpulse[lane] = 0;
+  r.inverseJacDiag[lane] = 0;
+  r.bodyA[lane] = r.bodyB[lane] = 0;
 }
 
 // btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish: contacts, joints, bodies.
@@ -646,12 +696,12 @@ void ImpulseSolver::WriteBack() {
       }
     }
     for (int c = 0; c < l.island.constraintCount; ++c) {
+      btTypedConstraint* constr = l.island.constraints[c];
       const int begin = jointBlockStart_[static_cast<size_t>(c)];
       const int rows = l.rowCounts[static_cast<size_t>(c)];
       for (int k = begin; k < begin + rows; ++k) {
         const Rows& r = joints_[static_cast<size_t>(k)];
         const LinearRows& lin = jointLinear_[static_cast<size_t>(k)];
-        btTypedConstraint* constr = jointOrigin_[static_cast<size_t>(k)].constraint[lane];
         const btScalar applied = r.appliedImpulse[lane];
         if (btJointFeedback* fb = constr->getJointFeedback()) {
           const btRigidBody& rbA = constr->getRigidBodyA();

@@ -103,10 +103,10 @@ class ImpulseSolver : public btConstraintSolver {
     unsigned lanes = 0;    // bit i: lane i has a row here
     bool linear = false;   // some lane's row has linear parts
     bool uniform = false;  // every lane's row acts on the same two slots
+    int fewestIterations = 1 << 30;  // of the lanes' constraints here (joint rows only)
   };
-  // Where each lane's row came from, to write the results back.
+  // The contact point each lane's contact row came from, to write the results back.
   struct Origin {
-    btTypedConstraint* constraint[kLanes] = {};
     btManifoldPoint* point[kLanes] = {};
   };
 
@@ -171,9 +171,11 @@ class ImpulseSolver : public btConstraintSolver {
   };
   static void PutContactGeometry(Rows& r, LinearRows& lin, BlockInfo& info, int lane, const RowGeometry& g,
                                  const BodyState& a, const BodyState& b, int slotA, int slotB);
-  void MarkBlocks(std::vector<Rows>& rows, std::vector<BlockInfo>& infos);
+  void MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>& linear, std::vector<BlockInfo>& infos);
+  static void ClearLane(Rows& r, LinearRows& lin, int lane);
   int SlotOf(const btCollisionObject& object) const;
-  BodyState StateOf(int lane, const btCollisionObject& object) const;
+  const BodyState& StateOf(int lane, const btCollisionObject& object, BodyState& kinematic) const;
+  bool Responds(int lane, const btCollisionObject& object) const;
   static BodyState ReadBody(const btRigidBody& body, btScalar h);
   void ApplyImpulse(int slot, int lane, const btVector3& linearComponent, const btVector3& angularComponent,
                     float impulse);
@@ -182,11 +184,12 @@ class ImpulseSolver : public btConstraintSolver {
   void Iterate();
   void SolvePenetrations();
   bool AnyActive() const;
+  unsigned ActiveLanes() const;  // bit i: lane i still iterates
   void SolveJointRows(int iteration);
   void SolveContactRows();
   void SolveFrictionRows();
   template <bool kLinear, Limits kLimits>
-  void SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, const bool* lanes);
+  void SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, unsigned lanes);
   template <bool kLinear, Limits kLimits>
   void SolveLaneRow(Rows& r, const LinearRows* l, int lane);
   void SolvePenetrationLane(Rows& r, const LinearRows& l, int block, int lane, float& residual);
@@ -210,7 +213,6 @@ class ImpulseSolver : public btConstraintSolver {
   std::vector<LinearRows> jointLinear_;
   std::vector<BlockInfo> jointInfo_;
   std::vector<int> overrideIterations_;  // kLanes per joint block
-  std::vector<Origin> jointOrigin_;
   std::vector<Rows> contacts_;
   std::vector<LinearRows> contactLinear_;
   std::vector<BlockInfo> contactInfo_;
@@ -223,6 +225,7 @@ class ImpulseSolver : public btConstraintSolver {
   std::vector<float> friction_;          // kLanes per friction block: the combined friction
 
   std::vector<ScratchRow> scratch_;
+  BodyState kinematic_[2];  // a kinematic body of the row being set up, as StateOf reads it
   std::vector<btRigidBody*> groupBodies_;  // for solveGroup
 };
 

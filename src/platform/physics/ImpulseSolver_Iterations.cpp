@@ -41,8 +41,13 @@ inline __m128 Dot(const float (&a)[3][4], const float (&b)[3][4]) {
   return _mm_add_ps(xy, _mm_mul_ps(_mm_load_ps(a[2]), _mm_load_ps(b[2])));
 }
 
-inline __m128 LaneMask(const bool* lanes) {
-  return _mm_castsi128_ps(_mm_set_epi32(lanes[3] ? -1 : 0, lanes[2] ? -1 : 0, lanes[1] ? -1 : 0, lanes[0] ? -1 : 0));
+// All bits set in the lanes whose bit is set in lanes.
+inline __m128 LaneMask(unsigned lanes) {
+  alignas(16) static constexpr int kMasks[16][4] = {
+      {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},   {-1, 0, -1, 0},
+      {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
+      {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+  return _mm_load_ps(reinterpret_cast<const float*>(kMasks[lanes & 15u]));
 }
 
 // to += (component · impulse) · factor, factor left out where it is 1.
@@ -68,11 +73,12 @@ inline void AddAngular(float (&to)[3][4], const float (&component)[3][4], __m128
 
 }  // namespace
 
-bool ImpulseSolver::AnyActive() const {
-  for (int lane = 0; lane < laneCount_; ++lane) {
-    if (lanes_[lane].active) return true;
-  }
-  return false;
+bool ImpulseSolver::AnyActive() const { return ActiveLanes() != 0; }
+
+unsigned ImpulseSolver::ActiveLanes() const {
+  unsigned lanes = 0;
+  for (int lane = 0; lane < laneCount_; ++lane) lanes |= lanes_[lane].active ? 1u << lane : 0u;
+  return lanes;
 }
 
 // btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations. Only deep
@@ -167,16 +173,19 @@ void ImpulseSolver::Iterate() {
   }
 }
 
+// A block's lanes take a row while their island iterates and, past the fewest iterations a
+// constraint of the block asks for, while their own constraint asks for more.
 void ImpulseSolver::SolveJointRows(int iteration) {
+  const unsigned active = ActiveLanes();
   for (size_t b = 0; b < joints_.size(); ++b) {
     const BlockInfo& info = jointInfo_[b];
-    bool lanes[kLanes];
-    bool any = false;
-    for (int i = 0; i < kLanes; ++i) {
-      lanes[i] = (info.lanes >> i & 1u) != 0 && lanes_[i].active && iteration < overrideIterations_[b * kLanes + static_cast<size_t>(i)];
-      any = any || lanes[i];
+    unsigned lanes = info.lanes & active;
+    if (iteration >= info.fewestIterations) {
+      for (int i = 0; i < kLanes; ++i) {
+        if (iteration >= overrideIterations_[b * kLanes + static_cast<size_t>(i)]) lanes &= ~(1u << i);
+      }
     }
-    if (!any) continue;
+    if (lanes == 0) continue;
     if (info.linear) {
       SolveBlock<true, Limits::Both>(joints_[b], &jointLinear_[b], info, lanes);
     } else {
@@ -186,42 +195,39 @@ void ImpulseSolver::SolveJointRows(int iteration) {
 }
 
 void ImpulseSolver::SolveContactRows() {
+  const unsigned active = ActiveLanes();
   for (size_t b = 0; b < contacts_.size(); ++b) {
     const BlockInfo& info = contactInfo_[b];
-    bool lanes[kLanes];
-    bool any = false;
-    for (int i = 0; i < kLanes; ++i) {
-      lanes[i] = (info.lanes >> i & 1u) != 0 && lanes_[i].active;
-      any = any || lanes[i];
-    }
-    if (any) SolveBlock<true, Limits::LowerOnly>(contacts_[b], &contactLinear_[b], info, lanes);
+    const unsigned lanes = info.lanes & active;
+    if (lanes != 0) SolveBlock<true, Limits::LowerOnly>(contacts_[b], &contactLinear_[b], info, lanes);
   }
 }
 
 // A friction row is solved only while its contact pushes, within the friction cone of what
 // the contact pushes.
 void ImpulseSolver::SolveFrictionRows() {
+  const unsigned active = ActiveLanes();
   for (size_t b = 0; b < frictions_.size(); ++b) {
     const BlockInfo& info = frictionInfo_[b];
     Rows& r = frictions_[b];
-    bool lanes[kLanes];
-    bool any = false;
+    unsigned lanes = info.lanes & active;
     for (int i = 0; i < kLanes; ++i) {
+      if ((lanes >> i & 1u) == 0) continue;
       const float total = contacts_[b].appliedImpulse[i];
-      lanes[i] = (info.lanes >> i & 1u) != 0 && lanes_[i].active && total > 0.f;
-      if (lanes[i]) {
+      if (total > 0.f) {
         const float friction = friction_[b * kLanes + static_cast<size_t>(i)];
         r.lowerLimit[i] = -(friction * total);
         r.upperLimit[i] = friction * total;
+      } else {
+        lanes &= ~(1u << i);
       }
-      any = any || lanes[i];
     }
-    if (any) SolveBlock<true, Limits::Both>(r, &frictionLinear_[b], info, lanes);
+    if (lanes != 0) SolveBlock<true, Limits::Both>(r, &frictionLinear_[b], info, lanes);
   }
 }
 
 template <bool kLinear, ImpulseSolver::Limits kLimits>
-void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, const bool* lanes) {
+void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, unsigned lanes) {
 #if TUMBLE_SOLVER_SSE
   if (info.uniform) {
     const __m128 active = LaneMask(lanes);
@@ -285,7 +291,7 @@ void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& in
   (void)info;
 #endif
   for (int i = 0; i < kLanes; ++i) {
-    if (lanes[i]) SolveLaneRow<kLinear, kLimits>(r, l, i);
+    if (lanes >> i & 1u) SolveLaneRow<kLinear, kLimits>(r, l, i);
   }
 }
 
