@@ -107,6 +107,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     std::vector<btCollisionObject*> objects;
   };
 
+  static bool SurelyApart(const btBroadphasePair& pair, const btCollisionDispatcher& dispatcher);
+  static void ReleaseAlgorithm(btBroadphasePair& pair, btCollisionDispatcher& dispatcher);
+
   // Stages of Step.
   void PrepareObjects(int first, int end);
   void UpdateBroadphase();
