@@ -332,8 +332,8 @@ bool DynamicsWorld::SurelyApart(const btBroadphasePair& pair, const btCollisionD
   if (bound <= 0) return false;
   const btScalar threshold =
       (dispatcher.getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD)
-          ? btMin(a->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
-                  b->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold))
+          ? btMin(ShapeSeparation::BreakingThreshold(*a->getCollisionShape(), gContactBreakingThreshold),
+                  ShapeSeparation::BreakingThreshold(*b->getCollisionShape(), gContactBreakingThreshold))
           : gContactBreakingThreshold;
   return bound > threshold;
 }

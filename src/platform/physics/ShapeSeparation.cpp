@@ -97,13 +97,6 @@ btScalar SegmentDistance(const btVector3& p1, const btVector3& q1, const btVecto
   return static_cast<btScalar>(std::sqrt(dot(between, between)));
 }
 
-// How far a box reaches from its centre along the unit `axis`.
-btScalar Reach(const Core& box, const btVector3& axis) {
-  return box.half.x() * std::fabs(box.axes.getColumn(0).dot(axis)) +
-         box.half.y() * std::fabs(box.axes.getColumn(1).dot(axis)) +
-         box.half.z() * std::fabs(box.axes.getColumn(2).dot(axis));
-}
-
 // The gap between a box and a segment along the unit `axis`, all in the box's frame (negative:
 // their shadows overlap).
 btScalar GapAlong(const btVector3& half, const btVector3& a, const btVector3& b, const btVector3& axis) {
@@ -151,19 +144,28 @@ btScalar BoxSegmentBound(const Core& box, const Core& segment) {
   return gap - segment.radius;
 }
 
+// In p's frame, where p's faces are the axes and q's are the columns of `turn`.
 btScalar BoxBoxBound(const Core& p, const Core& q) {
-  const btVector3 between = q.centre - p.centre;
+  const btMatrix3x3 toP = p.axes.transpose();
+  const btMatrix3x3 turn = toP * q.axes;
+  const btVector3 between = toP * (q.centre - p.centre);
+  const btVector3 faces[3] = {turn.getColumn(0), turn.getColumn(1), turn.getColumn(2)};
   btScalar gap = kUnknown;
   const auto along = [&](const btVector3& axis) {
-    gap = std::max(gap, std::fabs(between.dot(axis)) - Reach(p, axis) - Reach(q, axis));
+    const btScalar reachP =
+        p.half.x() * std::fabs(axis.x()) + p.half.y() * std::fabs(axis.y()) + p.half.z() * std::fabs(axis.z());
+    const btScalar reachQ = q.half.x() * std::fabs(faces[0].dot(axis)) + q.half.y() * std::fabs(faces[1].dot(axis)) +
+                            q.half.z() * std::fabs(faces[2].dot(axis));
+    gap = std::max(gap, std::fabs(between.dot(axis)) - reachP - reachQ);
   };
+  const btVector3 units[3] = {btVector3(1, 0, 0), btVector3(0, 1, 0), btVector3(0, 0, 1)};
   for (int i = 0; i < 3; ++i) {
-    along(p.axes.getColumn(i));
-    along(q.axes.getColumn(i));
+    along(units[i]);
+    along(faces[i]);
   }
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      const btVector3 cross = p.axes.getColumn(i).cross(q.axes.getColumn(j));
+  for (const btVector3& unit : units) {
+    for (const btVector3& face : faces) {
+      const btVector3 cross = unit.cross(face);
       const btScalar length2 = cross.length2();
       if (length2 > SIMD_EPSILON) along(cross / std::sqrt(length2));
     }
@@ -181,6 +183,25 @@ btScalar ShapeSeparation::LowerBound(const btCollisionObject& a, const btCollisi
   if (p.box) return BoxSegmentBound(p, q);
   if (q.box) return BoxSegmentBound(q, p);
   return SegmentDistance(p.a, p.b, q.a, q.b) - p.radius - q.radius;
+}
+
+btScalar ShapeSeparation::BreakingThreshold(const btCollisionShape& shape, btScalar factor) {
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE:
+      return static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin().length() * factor;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      btVector3 half(capsule.getRadius(), capsule.getRadius(), capsule.getRadius());
+      half[capsule.getUpAxis()] += capsule.getHalfHeight();
+      return half.length() * factor;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btScalar margin = static_cast<const btSphereShape&>(shape).getMargin();
+      return btVector3(margin, margin, margin).length() * factor;
+    }
+    default:
+      return shape.getContactBreakingThreshold(factor);
+  }
 }
 
 }  // namespace tumble

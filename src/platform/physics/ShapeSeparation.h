@@ -3,6 +3,7 @@
 #include <LinearMath/btScalar.h>
 
 class btCollisionObject;
+class btCollisionShape;
 
 namespace tumble {
 
@@ -20,6 +21,11 @@ class ShapeSeparation {
   // or less when they may touch. The lowest float for shapes other than boxes, capsules and
   // spheres.
   static btScalar LowerBound(const btCollisionObject& a, const btCollisionObject& b);
+
+  // Bullet's getContactBreakingThreshold of the shape, worked out without its three virtual
+  // calls for boxes, capsules and spheres: the radius of the sphere about the shape's own
+  // bounding box, times `factor`.
+  static btScalar BreakingThreshold(const btCollisionShape& shape, btScalar factor);
 
   // What the bound may be too large by, from rounding: a bound this much above a distance
   // shows the surfaces farther apart than it.

@@ -158,6 +158,29 @@ TEST(ShapeSeparationTest, BoundNeverExceedsGjkDistanceInRandomPoses) {
   EXPECT_GT(apart, 0);
 }
 
+// The skip compares the bound with the threshold a manifold of the two would get.
+TEST(ShapeSeparationTest, BreakingThresholdIsBullets) {
+  btBoxShape box(btVector3(0.15f, 0.08f, 0.1f));
+  btCapsuleShape capsule(0.05f, 0.3f);
+  btCapsuleShapeX capsuleX(0.04f, 0.5f);
+  btCapsuleShapeZ capsuleZ(0.06f, 0.2f);
+  btSphereShape sphere(0.1f);
+  btBoxShape scaledBox(btVector3(0.2f, 0.2f, 0.2f));
+  scaledBox.setLocalScaling(btVector3(1, 3, 0.5f));
+  btCapsuleShape scaledCapsule(0.05f, 0.3f);
+  scaledCapsule.setLocalScaling(btVector3(2, 2, 2));
+  btSphereShape scaledSphere(0.1f);
+  scaledSphere.setLocalScaling(btVector3(1.5f, 1.5f, 1.5f));
+  btStaticPlaneShape plane(kY, 0);
+  const btCollisionShape* shapes[] = {&box,       &capsule,       &capsuleX,     &capsuleZ, &sphere,
+                                      &scaledBox, &scaledCapsule, &scaledSphere, &plane};
+  for (const btCollisionShape* shape : shapes) {
+    const btScalar bullet = shape->getContactBreakingThreshold(gContactBreakingThreshold);
+    EXPECT_NEAR(ShapeSeparation::BreakingThreshold(*shape, gContactBreakingThreshold), bullet, bullet * 1e-6f)
+        << shape->getName();
+  }
+}
+
 TEST(ShapeSeparationTest, OtherShapesHaveNoBound) {
   btStaticPlaneShape plane(kY, 0);
   btCapsuleShape capsule(0.05f, 0.3f);
