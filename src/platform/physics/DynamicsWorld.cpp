@@ -289,28 +289,22 @@ void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& 
     if (pair.m_algorithm != nullptr) ReleaseAlgorithm(pair, dispatcher);
     return;
   }
-  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE && SurelyApart(pair, dispatcher)) {
-    // What the pair's algorithm would do for shapes this far apart: find no point, and move the
-    // points it keeps with the bodies, letting go of those beyond the threshold.
-    if (pair.m_algorithm == nullptr) return;
-    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (!dispatcher.needsCollision(a, b)) return;
-    thread_local btManifoldArray manifolds;  // kept, so a step allocates nothing
-    manifolds.resize(0);
-    pair.m_algorithm->getAllContactManifolds(manifolds);
-    int points = 0;
-    for (int i = 0; i < manifolds.size(); ++i) {
-      btPersistentManifold* m = manifolds[i];
-      if (m->getNumContacts() > 0) {
-        m->refreshContactPoints(m->getBody0()->getWorldTransform(), m->getBody1()->getWorldTransform());
-        points += m->getNumContacts();
-      }
-    }
-    if (points == 0) ReleaseAlgorithm(pair, dispatcher);
-    return;
-  }
+  const bool discrete = info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE;
+  // A pair without an algorithm has no points. Surely apart, its algorithm would find none and
+  // make an empty manifold; a pair with one touched or nearly did a step ago, and is left to it.
+  if (discrete && pair.m_algorithm == nullptr && SurelyApart(pair, dispatcher)) return;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  if (discrete && pair.m_algorithm != nullptr && !HasPoints(*pair.m_algorithm)) ReleaseAlgorithm(pair, dispatcher);
+}
+
+bool DynamicsWorld::HasPoints(btCollisionAlgorithm& algorithm) {
+  thread_local btManifoldArray manifolds;  // kept, so a step allocates nothing
+  manifolds.resize(0);
+  algorithm.getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i) {
+    if (manifolds[i]->getNumContacts() > 0) return true;
+  }
+  return false;
 }
 
 // A pair with no points keeps no algorithm: the narrow phase makes a new one, with an empty

@@ -1,6 +1,6 @@
 // The cheap separation bound that lets the narrow phase skip pairs, held against Bullet's GJK
 // distance between the same shapes: never above it, exact where the nearest features are a
-// segment's or a face's, and in a world the points of a pair that moved apart still go.
+// segment's or a face's; and in a world, a pair that moved apart lets go of its points.
 
 #include "platform/physics/ShapeSeparation.h"
 
@@ -192,25 +192,34 @@ TEST(ShapeSeparationTest, OtherShapesHaveNoBound) {
 }
 
 // A box touching the corner of a box turned 45 degrees, then moved off it: their bounds still
-// overlap but the surfaces are 5 cm apart, so the narrow phase is skipped; the points it kept
-// must still be let go, as the narrow phase would have.
-TEST(ShapeSeparationTest, SkippedPairLetsGoOfItsPoints) {
+// overlap but the surfaces are 5 cm apart. The points go, and the pair's manifold with them;
+// put back, the pair touches again from the first step.
+TEST(ShapeSeparationTest, PairMovedApartLetsGoAndTouchesAgain) {
   RawWorld world(btVector3(0, 0, 0));
   world.AddBody(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)), 0, At(0, 0, 0, btQuaternion(kZ, kQuarterPi)));
   btRigidBody* box = world.AddBody(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)), 1, At(1.2f, 0, 0));
+  btDispatcher& dispatcher = *world.world().getDispatcher();
   const auto points = [&] {
     int n = 0;
-    btDispatcher& d = *world.world().getDispatcher();
-    for (int i = 0; i < d.getNumManifolds(); ++i) n += d.getManifoldByIndexInternal(i)->getNumContacts();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) n += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
     return n;
+  };
+  const auto put = [&](btScalar x) {
+    box->setWorldTransform(At(x, 0, 0));
+    box->setLinearVelocity(btVector3(0, 0, 0));
+    box->setAngularVelocity(btVector3(0, 0, 0));
   };
   world.Step();
   ASSERT_GT(points(), 0);
-  box->setWorldTransform(At(1.257f, 0, 0));
-  box->setLinearVelocity(btVector3(0, 0, 0));
-  box->setAngularVelocity(btVector3(0, 0, 0));
+  put(1.257f);
   world.Step();
   EXPECT_EQ(points(), 0);
+  EXPECT_EQ(dispatcher.getNumManifolds(), 0);
+  world.Step();  // apart by the bound now, with no algorithm to read
+  EXPECT_EQ(dispatcher.getNumManifolds(), 0);
+  put(1.2f);
+  world.Step();
+  EXPECT_GT(points(), 0);
 }
 
 }  // namespace
