@@ -5,6 +5,7 @@
 
 #include "platform/core/ProfileScope.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/physics/ShapeSeparation.h"
 
 namespace tumble {
 
@@ -285,15 +286,50 @@ void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& 
   if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
                             pair.m_pProxy1->m_aabbMax)) {
     // Apart: the narrow phase would have dropped these points too.
-    if (pair.m_algorithm != nullptr) {
-      thread_local btManifoldArray manifolds;  // kept, so a step allocates nothing
-      manifolds.resize(0);
-      pair.m_algorithm->getAllContactManifolds(manifolds);
-      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
-    }
+    if (pair.m_algorithm != nullptr) ReleaseAlgorithm(pair, dispatcher);
     return;
   }
+  const bool discrete = info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE;
+  // A pair without an algorithm has no points. Surely apart, its algorithm would find none and
+  // make an empty manifold; a pair with one touched or nearly did a step ago, and is left to it.
+  if (discrete && pair.m_algorithm == nullptr && SurelyApart(pair, dispatcher)) return;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  if (discrete && pair.m_algorithm != nullptr && !HasPoints(*pair.m_algorithm)) ReleaseAlgorithm(pair, dispatcher);
+}
+
+bool DynamicsWorld::HasPoints(btCollisionAlgorithm& algorithm) {
+  thread_local btManifoldArray manifolds;  // kept, so a step allocates nothing
+  manifolds.resize(0);
+  algorithm.getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i) {
+    if (manifolds[i]->getNumContacts() > 0) return true;
+  }
+  return false;
+}
+
+// A pair with no points keeps no algorithm: the narrow phase makes a new one, with an empty
+// manifold as the old one had, when the two come near again, as Bullet's broadphase drops a
+// pair's algorithm when the pair ends. Kept, an algorithm would be read every step from
+// memory for nothing: most pairs of a heap are near, few touch.
+void DynamicsWorld::ReleaseAlgorithm(btBroadphasePair& pair, btCollisionDispatcher& dispatcher) {
+  pair.m_algorithm->~btCollisionAlgorithm();
+  dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+  pair.m_algorithm = nullptr;
+}
+
+// Farther apart than the threshold within which the narrow phase keeps a point: the threshold
+// a new manifold of the two would get (btCollisionDispatcher::getNewManifold).
+bool DynamicsWorld::SurelyApart(const btBroadphasePair& pair, const btCollisionDispatcher& dispatcher) {
+  const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const btScalar bound = ShapeSeparation::LowerBound(*a, *b) - ShapeSeparation::kSlack;
+  if (bound <= 0) return false;
+  const btScalar threshold =
+      (dispatcher.getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD)
+          ? btMin(ShapeSeparation::BreakingThreshold(*a->getCollisionShape(), gContactBreakingThreshold),
+                  ShapeSeparation::BreakingThreshold(*b->getCollisionShape(), gContactBreakingThreshold))
+          : gContactBreakingThreshold;
+  return bound > threshold;
 }
 
 // Bullet's updateSingleAabb up to the broadphase, which only one thread may change.
@@ -372,8 +408,28 @@ void DynamicsWorld::PrepareBodies(const IslandBuilder::Island& island, int threa
   }
 }
 
+// An island's pairs lie scattered in the pair cache, their proxies and objects elsewhere again,
+// and a pair's test is short: each load waited for the last. Fetched a few pairs ahead, link by
+// link, the loads of several pairs overlap.
 void DynamicsWorld::RunNarrowPhase(btBroadphasePair* const* pairs, int count) {
-  for (int i = 0; i < count; ++i) NearCallback(*pairs[i], *dispatcher_, getDispatchInfo());
+  constexpr int kPairAhead = 8;
+  constexpr int kProxiesAhead = 4;
+  constexpr int kObjectsAhead = 2;
+  for (int i = 0; i < count; ++i) {
+    if (i + kPairAhead < count) __builtin_prefetch(pairs[i + kPairAhead]);
+    if (i + kProxiesAhead < count) {
+      const btBroadphasePair& ahead = *pairs[i + kProxiesAhead];
+      __builtin_prefetch(ahead.m_pProxy0);
+      __builtin_prefetch(ahead.m_pProxy1);
+    }
+    if (i + kObjectsAhead < count) {
+      const btBroadphasePair& ahead = *pairs[i + kObjectsAhead];
+      __builtin_prefetch(ahead.m_pProxy0->m_clientObject);
+      __builtin_prefetch(ahead.m_pProxy1->m_clientObject);
+      if (ahead.m_algorithm != nullptr) __builtin_prefetch(ahead.m_algorithm);
+    }
+    NearCallback(*pairs[i], *dispatcher_, getDispatchInfo());
+  }
 }
 
 // The manifolds Bullet's island manager would hand the island's solver: those with points

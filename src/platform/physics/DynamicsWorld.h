@@ -31,7 +31,9 @@ class WorkerPool;
 // - gives two bodies whose joint disables collisions between them no broadphase pair while
 //   it lasts, rather than a pair the dispatcher checks and skips every step (a ragdoll's
 //   neighbouring parts always overlap);
-// - runs a pair's narrow phase only while the pair's exact bounds overlap (NearCallback).
+// - runs a pair's narrow phase only while the pair's exact bounds overlap and, for a pair with
+//   no points, while its shapes may be within the contact threshold (ShapeSeparation); a pair
+//   with no points keeps no algorithm (NearCallback).
 //
 // What the engine keeps per body lives in side tables here, not in Bullet fields meant for
 // other things: each body's angular speed cap, its velocity as the step began and its bounds,
@@ -106,6 +108,10 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     btManifoldArray pairManifolds;
     std::vector<btCollisionObject*> objects;
   };
+
+  static bool SurelyApart(const btBroadphasePair& pair, const btCollisionDispatcher& dispatcher);
+  static void ReleaseAlgorithm(btBroadphasePair& pair, btCollisionDispatcher& dispatcher);
+  static bool HasPoints(btCollisionAlgorithm& algorithm);
 
   // Stages of Step.
   void PrepareObjects(int first, int end);
