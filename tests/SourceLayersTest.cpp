@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,21 +24,34 @@ struct Include {
   bool quoted;  // "platform/core/Scene.h" from src/, rather than <vector> from a library
 };
 
+// The header an #include line names, if the line is one. A hand parser: GCC 12 warns
+// (maybe-uninitialized, inside libstdc++) on std::regex in the sanitizer builds.
+std::optional<Include> IncludeOn(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return std::nullopt;
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return std::nullopt;
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || (line[i] != '<' && line[i] != '"')) return std::nullopt;
+  const char close = line[i] == '<' ? '>' : '"';
+  const size_t end = line.find(close, i + 1);
+  if (end == std::string::npos || end == i + 1) return std::nullopt;
+  return Include{line.substr(i + 1, end - i - 1), close == '"'};
+}
+
 // Every .h and .cpp file below src/, by its path from src/, with the includes it names.
 class SourceTree {
  public:
   SourceTree() {
     const fs::path root = fs::path(TUMBLE_SOURCE_DIR) / "src";
-    const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       const std::string ext = entry.path().extension().string();
       if (ext != ".h" && ext != ".cpp") continue;
       std::ifstream in(entry.path());
       std::vector<Include>& list = files_[fs::relative(entry.path(), root).generic_string()];
       std::string line;
-      std::smatch m;
       while (std::getline(in, line)) {
-        if (std::regex_search(line, m, include)) list.push_back({m[2], m[1] == "\""});
+        if (std::optional<Include> named = IncludeOn(line)) list.push_back(*named);
       }
     }
   }
