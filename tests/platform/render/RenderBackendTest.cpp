@@ -47,6 +47,14 @@ struct Rgb {
   float Luminance() const { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
 };
 
+// Shining along the view, without shadows: every face turned to the camera is fully lit.
+DirectionalLight LightFromCamera() {
+  DirectionalLight light;
+  light.direction = {0, 0, 1};
+  light.castsShadows = false;
+  return light;
+}
+
 Rgb At(const RgbaImage& image, int x, int y) {
   const std::uint8_t* p = image.Pixel(x, y);
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
@@ -233,10 +241,7 @@ TEST_P(RenderQualityTest, LitBoxOnGroundCastsASoftCleanShadow) {
 }
 
 TEST_P(RenderQualityTest, EdgesAreSmoothExactlyWhenMultisampled) {
-  DirectionalLight fromCamera;
-  fromCamera.direction = {0, 0, 1};
-  fromCamera.castsShadows = false;
-  renderer->SetLight(fromCamera);
+  renderer->SetLight(LightFromCamera());
   // A flat white face turned 30° on black: its edges cross pixels at a slant.
   const std::vector<DrawItem> items = {
       {MeshFactory::Box({2, 2, 0.01f}), Paint(Color::White()),
@@ -287,10 +292,7 @@ TEST_F(RenderBackendTest, ARefusedSceneTargetStaysRefused) {
 }
 
 TEST_F(RenderBackendTest, WorldRightAndUpAreRightAndUpOnScreenAndFrontFacesShow) {
-  DirectionalLight fromCamera;
-  fromCamera.direction = {0, 0, 1};
-  fromCamera.castsShadows = false;
-  renderer->SetLight(fromCamera);
+  renderer->SetLight(LightFromCamera());
   const auto box = MeshFactory::Box({1, 1, 1});
   const std::vector<DrawItem> items = {
       {box, Paint({0.1f, 0.9f, 0.1f}), Matrix4x4::Translate({3, 0, 10})},
@@ -323,10 +325,7 @@ TEST_F(RenderBackendTest, WorldRightAndUpAreRightAndUpOnScreenAndFrontFacesShow)
 }
 
 TEST_F(RenderBackendTest, TransparentItemsBlendOverOpaqueOnesWhateverTheListOrder) {
-  DirectionalLight fromCamera;
-  fromCamera.direction = {0, 0, 1};
-  fromCamera.castsShadows = false;
-  renderer->SetLight(fromCamera);
+  renderer->SetLight(LightFromCamera());
   const std::vector<DrawItem> items = {
       {MeshFactory::Box({2, 2, 0.1f}), Paint({0.1f, 0.1f, 1.0f, 0.5f}), Matrix4x4::Translate({0, 0, 4})},
       {MeshFactory::Box({1, 1, 1}), Paint({1.0f, 0.1f, 0.1f}), Matrix4x4::Translate({0, 0, 6})},
