@@ -7,6 +7,7 @@
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
@@ -316,6 +317,10 @@ btScalar CapsuleBoxCollisionAlgorithm::calculateTimeOfImpact(btCollisionObject*,
 void CapsuleBoxCollisionAlgorithm::getAllContactManifolds(btManifoldArray& manifolds) {
   if (ownManifold_ && manifold_ != nullptr) manifolds.push_back(manifold_);
 }
+
+// The dispatcher's pool holds algorithms as large as the convex one at least; a larger one
+// would be allocated past its slot, with no check in release builds.
+static_assert(sizeof(CapsuleBoxCollisionAlgorithm) <= sizeof(btConvexConvexAlgorithm));
 
 btCollisionAlgorithm* CapsuleBoxCollisionAlgorithm::CreateFunc::CreateCollisionAlgorithm(
     btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
