@@ -11,7 +11,9 @@
 //   ragdolls=N bodies=B threads=T ms_per_step=X us_per_body_step=Y
 // Build and run in release: cmake --build --preset release --target pile_bench; pin it to
 // cores (taskset -c 0-3 build/release/bench/pile_bench --threads 1,2,4).
-// Options: --threads LIST (default 1), --ragdolls N (default 160, in heaps of ten).
+// Options: --threads LIST (default 1), --ragdolls N (default 160, in heaps of ten),
+// --capsule-box exact|bullet (default bullet): the narrow phase for capsule-box pairs, the
+// engine's exact contacts (CapsuleBoxCollisionAlgorithm) or Bullet's GJK and EPA.
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/WorkerPool.h"
+#include "platform/physics/CapsuleBoxCollisionAlgorithm.h"
 #include "tests/platform/physics/RawHumanoid.h"
 #include "tests/platform/physics/RawWorld.h"
 
@@ -39,7 +42,10 @@ constexpr int kBlockSteps = 10;
 
 class Pile {
  public:
-  explicit Pile(int ragdolls) {
+  Pile(int ragdolls, bool exactCapsuleBox) {
+    if (exactCapsuleBox) {
+      CapsuleBoxCollisionAlgorithm::Register(*static_cast<btCollisionDispatcher*>(world_.world().getDispatcher()));
+    }
     const int heaps = (ragdolls + kPerHeap - 1) / kPerHeap;
     int columns = 1;
     while (columns * columns < heaps) ++columns;
@@ -107,17 +113,21 @@ int main(int argc, char** argv) {
   using namespace tumble::bench;
   std::vector<int> threads = {1};
   int ragdolls = 160;
+  bool exactCapsuleBox = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--threads") == 0) {
       threads = ParseList(argv[i + 1]);
     } else if (std::strcmp(argv[i], "--ragdolls") == 0) {
       ragdolls = std::max(1, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--capsule-box") == 0) {
+      exactCapsuleBox = std::strcmp(argv[i + 1], "exact") == 0;
     }
   }
   if (threads.empty()) threads = {1};
-  std::printf("# %d ragdolls lying in heaps of %d, limp, measured after %d settling steps; cores available: %d\n",
-              ragdolls, kPerHeap, kSettleSteps, tumble::WorkerPool::CoresAvailable());
-  Pile pile(ragdolls);
+  std::printf("# %d ragdolls lying in heaps of %d, limp, measured after %d settling steps; cores available: %d; "
+              "capsule-box contacts: %s\n",
+              ragdolls, kPerHeap, kSettleSteps, tumble::WorkerPool::CoresAvailable(), exactCapsuleBox ? "exact" : "bullet");
+  Pile pile(ragdolls, exactCapsuleBox);
   pile.SetThreads(threads.front());
   for (int i = 0; i < kSettleSteps; ++i) pile.Step();
   std::printf("# highest root after settling: %.2f m\n", static_cast<double>(pile.HighestRoot()));
