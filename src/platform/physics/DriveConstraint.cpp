@@ -65,7 +65,7 @@ SwingTwist Decompose(btQuaternion q) {
   return r;
 }
 
-btScalar AngularInverseMass(const btMatrix3x3& invInertia, const btVector3& axis) {
+[[gnu::always_inline]] inline btScalar AngularInverseMass(const btMatrix3x3& invInertia, const btVector3& axis) {
   return axis.dot(invInertia * axis);
 }
 
@@ -215,6 +215,45 @@ void DriveConstraint::WriteLimitRows(btConstraintInfo2* info, int& row, const bt
   }
 }
 
+// Inlined in WriteDriveRows: its three calls would otherwise cost a tenth of the drive rows.
+[[gnu::always_inline]] inline void DriveConstraint::WriteDriveRow(btConstraintInfo2* info, int row,
+                                                                  const btVector3& axis, btScalar error,
+                                                                  const DriveStep& d,
+                                                                  const Inertias& inertias) const {
+  const int s = row * info->rowskip;
+  for (int k = 0; k < 3; ++k) {
+    info->m_J1angularAxis[s + k] = -axis[k];
+    info->m_J2angularAxis[s + k] = axis[k];
+  }
+  btScalar& rhs = info->m_constraintError[s];
+  btScalar& cfm = info->cfm[s];
+  btScalar& lo = info->m_lowerLimit[s];
+  btScalar& hi = info->m_upperLimit[s];
+  const btScalar inverseMassB = AngularInverseMass(inertias.invB, axis);
+  const btScalar inverseMass = aIsWorld_ ? inverseMassB : AngularInverseMass(inertias.invA, axis) + inverseMassB;
+  if (inverseMass <= SIMD_EPSILON) {  // neither body can turn about this axis
+    rhs = 0;
+    lo = hi = 0;
+    return;
+  }
+  // Soft constraint: Bullet solves J·v = rhs − cfm·A·λ, and the implicit spring wants
+  // J·v = ERP/h·e − λ/(h·(h·k + c)).
+  const btScalar softCfm = 1 / (d.hStiffness * inverseMass);
+  if (softCfm < kMaxImplicitCfm) {
+    rhs = d.spring * error / d.stiffness;  // ERP/h · e
+    cfm = softCfm;
+    lo = -d.bound;
+    hi = d.bound;
+  } else {
+    const btScalar relativeSpeed = axis.dot(m_rbB.getAngularVelocity() - m_rbA.getAngularVelocity());
+    const btScalar h = 1 / info->fps;
+    const btScalar impulse = h * (d.spring * error - d.damper * relativeSpeed);
+    rhs = 0;
+    cfm = 0;
+    lo = hi = btClamped(impulse, -d.bound, d.bound);
+  }
+}
+
 // Drives act on the rotation still to go from B's current joint frame to the target one:
 // J⁻¹ · B⁻¹ · A · (R0 · J · target⁻¹), in B's current joint frame.
 void DriveConstraint::WriteDriveRows(btConstraintInfo2* info, int& row, const btQuaternion& qA,
@@ -259,42 +298,6 @@ void DriveConstraint::WriteHardRow(btConstraintInfo2* info, int row, const btVec
       rhs = error < 0 ? hardGain * error : info->fps * error;
       info->m_upperLimit[s] = 0;
       break;
-  }
-}
-
-void DriveConstraint::WriteDriveRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error,
-                                    const DriveStep& d, const Inertias& inertias) const {
-  const int s = row * info->rowskip;
-  for (int k = 0; k < 3; ++k) {
-    info->m_J1angularAxis[s + k] = -axis[k];
-    info->m_J2angularAxis[s + k] = axis[k];
-  }
-  btScalar& rhs = info->m_constraintError[s];
-  btScalar& cfm = info->cfm[s];
-  btScalar& lo = info->m_lowerLimit[s];
-  btScalar& hi = info->m_upperLimit[s];
-  const btScalar inverseMassB = AngularInverseMass(inertias.invB, axis);
-  const btScalar inverseMass = aIsWorld_ ? inverseMassB : AngularInverseMass(inertias.invA, axis) + inverseMassB;
-  if (inverseMass <= SIMD_EPSILON) {  // neither body can turn about this axis
-    rhs = 0;
-    lo = hi = 0;
-    return;
-  }
-  // Soft constraint: Bullet solves J·v = rhs − cfm·A·λ, and the implicit spring wants
-  // J·v = ERP/h·e − λ/(h·(h·k + c)).
-  const btScalar softCfm = 1 / (d.hStiffness * inverseMass);
-  if (softCfm < kMaxImplicitCfm) {
-    rhs = d.spring * error / d.stiffness;  // ERP/h · e
-    cfm = softCfm;
-    lo = -d.bound;
-    hi = d.bound;
-  } else {
-    const btScalar relativeSpeed = axis.dot(m_rbB.getAngularVelocity() - m_rbA.getAngularVelocity());
-    const btScalar h = 1 / info->fps;
-    const btScalar impulse = h * (d.spring * error - d.damper * relativeSpeed);
-    rhs = 0;
-    cfm = 0;
-    lo = hi = btClamped(impulse, -d.bound, d.bound);
   }
 }
 
