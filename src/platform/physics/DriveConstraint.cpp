@@ -6,6 +6,8 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include "platform/physics/HalfPlaneAtan2.h"
+
 namespace tumble {
 
 namespace {
@@ -46,7 +48,7 @@ SwingTwist Decompose(btQuaternion q) {
   SwingTwist r;
   btScalar sw, sy, sz;  // swing quaternion; its x part is zero
   if (tn > SIMD_EPSILON) {
-    r.twist = 2 * btAtan2(qx, qw);
+    r.twist = 2 * HalfPlaneAtan2(qx, qw);
     sw = tn;
     sy = (qw * qy - qx * qz) / tn;
     sz = (qw * qz + qx * qy) / tn;
@@ -57,7 +59,7 @@ SwingTwist Decompose(btQuaternion q) {
     sz = qz;
   }
   const btScalar s = btSqrt(sy * sy + sz * sz);
-  const btScalar scale = s > SIMD_EPSILON ? 2 * btAtan2(s, sw) / s : btScalar(2);
+  const btScalar scale = s > SIMD_EPSILON ? 2 * HalfPlaneAtan2(s, sw) / s : btScalar(2);
   r.swingY = sy * scale;
   r.swingZ = sz * scale;
   // (X + swing·X) / |…| reduces to (sw, sz, −sy) for a unit swing without x part.
