@@ -86,9 +86,9 @@ DriveConstraint::DriveConstraint(btRigidBody& bodyA, btRigidBody& bodyB,
       frameInA_(frameInA),
       frameInB_(frameInB),
       jointToB_(frameInB.getRotation()),
-      startRotation_(bodyA.getOrientation().inverse() * bodyB.getOrientation()),
       linear_(linear),
-      aIsWorld_(&bodyA == &btTypedConstraint::getFixedBody()) {
+      aIsWorld_(&bodyA == &btTypedConstraint::getFixedBody()),
+      startRotation_(bodyA.getOrientation().inverse() * bodyB.getOrientation()) {
   jointToB_.normalize();
   startRotation_.normalize();
   startToJoint_ = startRotation_ * jointToB_;

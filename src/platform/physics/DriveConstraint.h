@@ -122,17 +122,15 @@ class DriveConstraint : public btTypedConstraint {
   void WriteDriveRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error, const DriveStep& d,
                      const Inertias& inertias) const;
 
+  // What getInfo2 reads, first and together: a step then touches as few of the joint's
+  // cache lines as it can.
   btTransform frameInA_;
   btTransform frameInB_;
   btQuaternion jointToB_;       // J
-  btQuaternion startToJoint_;   // R0 · J
-  btQuaternion startRotation_;  // R0
-  btQuaternion target_ = btQuaternion::getIdentity();
   btQuaternion targetInA_;      // R0 · J · target⁻¹: B's target joint frame in A
   Drive xDrive_;
   Drive yzDrive_;
   LinearMotions linear_;
-  AngularLimits limits_;
   bool aIsWorld_;  // A is btTypedConstraint::getFixedBody()
   bool hasAngularLimits_ = false;
   // Which drive rows there are: the drive is active and its axis not locked.
@@ -141,6 +139,12 @@ class DriveConstraint : public btTypedConstraint {
   bool swingZDrive_ = false;
   int linearRowCount_ = 0;
   int rowCount_ = 0;
+
+  // Read when a setting changes, and by the limit rows.
+  btQuaternion startToJoint_;   // R0 · J
+  btQuaternion startRotation_;  // R0
+  btQuaternion target_ = btQuaternion::getIdentity();
+  AngularLimits limits_;
 };
 
 }  // namespace tumble
