@@ -17,18 +17,29 @@
 // Build and run in release: cmake --preset release && cmake --build build/release --target physics_bench
 // (counts given as arguments replace 1 10 50 100 200; --threads LIST, default 1; pin it to
 // cores with taskset)
+//
+// physics_bench N --profile STEPS steps only the engine scene of N ragdolls: the settling steps,
+// then STEPS steps each through ProfiledStep (for valgrind --tool=callgrind
+// --toggle-collect='*ProfiledStep*'), and prints
+//   chains=N steps=S state=HEX
+// where HEX hashes the bits of every body's transform and velocities after the steps: two
+// builds whose physics agree bit for bit print the same line.
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <nlohmann/json.hpp>
 
 #include "bench/RawChainScene.h"
@@ -90,6 +101,29 @@ class EngineChainScene {
   }
   // The physics system's own step: what the engine adds to Bullet, without the game's handlers.
   void Step() { runner_.scene().RunSimulate(Time::fixedDeltaTime); }
+
+  // FNV-1a over the bits of every rigid body's transform and velocities.
+  std::uint64_t StateHash() {
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const btVector3& v) {
+      for (int k = 0; k < 3; ++k) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v[k], sizeof bits);
+        for (int b = 0; b < 4; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+      }
+    };
+    btDiscreteDynamicsWorld& world = runner_.scene().System<PhysicsWorld>().bulletWorld();
+    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+      const btRigidBody* body = btRigidBody::upcast(world.getCollisionObjectArray()[i]);
+      if (body == nullptr) continue;
+      const btTransform& t = body->getWorldTransform();
+      for (int r = 0; r < 3; ++r) add(t.getBasis()[r]);
+      add(t.getOrigin());
+      add(body->getLinearVelocity());
+      add(body->getAngularVelocity());
+    }
+    return hash;
+  }
 
   int Standing() const {
     int standing = 0;
@@ -168,6 +202,17 @@ Round MeasureRound(int humanoids, int threads) {
   return round;
 }
 
+// Not inlined, so a profiler can collect exactly the measured steps.
+[[gnu::noinline]] void ProfiledStep(EngineChainScene& scene) { scene.Step(); }
+
+void Profile(int humanoids, int threads, int steps) {
+  EngineChainScene engine(humanoids, PhysicsStepping::Own, threads);
+  engine.Settle(kSettleSteps);
+  for (int i = 0; i < steps; ++i) ProfiledStep(engine);
+  std::printf("chains=%d steps=%d state=%016llx\n", humanoids, steps,
+              static_cast<unsigned long long>(engine.StateHash()));
+}
+
 }  // namespace
 }  // namespace tumble::bench
 
@@ -187,9 +232,12 @@ int main(int argc, char** argv) {
   using namespace tumble;
   std::vector<int> counts;
   std::vector<int> threads = {1};
+  int profileSteps = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--threads" && i + 1 < argc) {
       threads = ParseList(argv[++i]);
+    } else if (std::string(argv[i]) == "--profile" && i + 1 < argc) {
+      profileSteps = std::max(1, std::atoi(argv[++i]));
     } else {
       counts.push_back(std::max(1, std::atoi(argv[i])));
     }
@@ -202,6 +250,10 @@ int main(int argc, char** argv) {
   Time::fixedDeltaTime = ProjectSettings::Current().fixedDeltaTime;
   LayerMask::ResetToDefaults();
   RegisterPhysicsTypes();
+  if (profileSteps > 0) {
+    for (int chains : counts) bench::Profile(chains, threads.front(), profileSteps);
+    return 0;
+  }
   std::printf("# engine: scene, components and PhysicsWorld on the engine's own stepping and solver\n");
   std::printf("# stock: the same scene on Bullet's stepSimulation and sequential impulse solver, one thread\n");
   std::printf("# raw: the engine's own world and solver without the component layer\n");

@@ -6,6 +6,8 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include "platform/physics/HalfPlaneAtan2.h"
+
 namespace tumble {
 
 namespace {
@@ -46,7 +48,7 @@ SwingTwist Decompose(btQuaternion q) {
   SwingTwist r;
   btScalar sw, sy, sz;  // swing quaternion; its x part is zero
   if (tn > SIMD_EPSILON) {
-    r.twist = 2 * btAtan2(qx, qw);
+    r.twist = 2 * HalfPlaneAtan2(qx, qw);
     sw = tn;
     sy = (qw * qy - qx * qz) / tn;
     sz = (qw * qz + qx * qy) / tn;
@@ -57,7 +59,7 @@ SwingTwist Decompose(btQuaternion q) {
     sz = qz;
   }
   const btScalar s = btSqrt(sy * sy + sz * sz);
-  const btScalar scale = s > SIMD_EPSILON ? 2 * btAtan2(s, sw) / s : btScalar(2);
+  const btScalar scale = s > SIMD_EPSILON ? 2 * HalfPlaneAtan2(s, sw) / s : btScalar(2);
   r.swingY = sy * scale;
   r.swingZ = sz * scale;
   // (X + swing·X) / |…| reduces to (sw, sz, −sy) for a unit swing without x part.
@@ -65,8 +67,8 @@ SwingTwist Decompose(btQuaternion q) {
   return r;
 }
 
-btScalar AngularInverseMass(const btRigidBody& body, const btVector3& axis) {
-  return axis.dot(body.getInvInertiaTensorWorld() * axis);
+[[gnu::always_inline]] inline btScalar AngularInverseMass(const btMatrix3x3& invInertia, const btVector3& axis) {
+  return axis.dot(invInertia * axis);
 }
 
 }  // namespace
@@ -84,9 +86,9 @@ DriveConstraint::DriveConstraint(btRigidBody& bodyA, btRigidBody& bodyB,
       frameInA_(frameInA),
       frameInB_(frameInB),
       jointToB_(frameInB.getRotation()),
-      startRotation_(bodyA.getOrientation().inverse() * bodyB.getOrientation()),
       linear_(linear),
-      aIsWorld_(&bodyA == &btTypedConstraint::getFixedBody()) {
+      aIsWorld_(&bodyA == &btTypedConstraint::getFixedBody()),
+      startRotation_(bodyA.getOrientation().inverse() * bodyB.getOrientation()) {
   jointToB_.normalize();
   startRotation_.normalize();
   startToJoint_ = startRotation_ * jointToB_;
@@ -103,14 +105,17 @@ void DriveConstraint::SetTargetRotation(const btQuaternion& target) {
 void DriveConstraint::SetLinearMotions(const LinearMotions& linear) {
   linear_ = linear;
   linearRowCount_ = static_cast<int>(std::count(linear_.begin(), linear_.end(), LinearMotion::Locked));
+  CountRows();
 }
 
 void DriveConstraint::SetAngularXDrive(btScalar spring, btScalar damper, btScalar maxForce) {
   xDrive_ = {SanitisedGain(spring), SanitisedGain(damper), SanitisedMaxForce(maxForce)};
+  CountRows();
 }
 
 void DriveConstraint::SetAngularYZDrive(btScalar spring, btScalar damper, btScalar maxForce) {
   yzDrive_ = {SanitisedGain(spring), SanitisedGain(damper), SanitisedMaxForce(maxForce)};
+  CountRows();
 }
 
 void DriveConstraint::SetAngularLimits(const AngularLimits& limits) {
@@ -120,6 +125,7 @@ void DriveConstraint::SetAngularLimits(const AngularLimits& limits) {
     if (l->low > l->high) std::swap(l->low, l->high);
     hasAngularLimits_ = hasAngularLimits_ || l->motion != AngularMotion::Free;
   }
+  CountRows();
 }
 
 btQuaternion DriveConstraint::jointRotation() const {
@@ -130,59 +136,37 @@ btQuaternion DriveConstraint::JointRotation(const btQuaternion& qA, const btQuat
   return startToJoint_.inverse() * (qA.inverse() * qB) * jointToB_;
 }
 
+// A Limited axis always has both its rows: away from a limit its row only caps the speed
+// towards it, so a fast joint stops at the limit instead of passing it within a step.
+void DriveConstraint::CountRows() {
+  const bool x = IsActive(xDrive_);
+  const bool yz = IsActive(yzDrive_);
+  twistDrive_ = x && limits_.twist.motion != AngularMotion::Locked;
+  swingYDrive_ = yz && limits_.swingY.motion != AngularMotion::Locked;
+  swingZDrive_ = yz && limits_.swingZ.motion != AngularMotion::Locked;
+  int limitRows = 0;
+  for (const AngularLimit* l : {&limits_.twist, &limits_.swingY, &limits_.swingZ}) {
+    limitRows += l->motion == AngularMotion::Locked ? 1 : l->motion == AngularMotion::Limited ? 2 : 0;
+  }
+  rowCount_ = linearRowCount_ + limitRows + twistDrive_ + swingYDrive_ + swingZDrive_;
+}
+
 void DriveConstraint::getInfo1(btConstraintInfo1* info) {
-  angularRowCount_ = 0;
-  const bool drives = IsActive(xDrive_) || IsActive(yzDrive_);
-  if (hasAngularLimits_ || drives) {
-    // Each a matrix-to-quaternion conversion; Bullet's fixed body never turns.
-    const btQuaternion qA = aIsWorld_ ? btQuaternion::getIdentity() : m_rbA.getOrientation();
-    const btQuaternion qB = m_rbB.getOrientation();
-    if (hasAngularLimits_) MeasureLimitRows(qA, qB);
-    if (drives) MeasureDriveRows(qA, qB);
-  }
-  info->m_numConstraintRows = linearRowCount_ + angularRowCount_;
+  info->m_numConstraintRows = rowCount_;
   info->nub = 0;
-}
-
-// Locks and limits act on the joint rotation from the start pose, in the start (A-side) frame.
-void DriveConstraint::MeasureLimitRows(const btQuaternion& qA, const btQuaternion& qB) {
-  const SwingTwist pose = Decompose(JointRotation(qA, qB));
-  const btMatrix3x3 frame(qA * startToJoint_);
-  const AngularLimit* limits[3] = {&limits_.twist, &limits_.swingY, &limits_.swingZ};
-  const btScalar angles[3] = {pose.twist, pose.swingY, pose.swingZ};
-  const btVector3 axes[3] = {frame * pose.twistAxis, frame.getColumn(1), frame.getColumn(2)};
-  for (int i = 0; i < 3; ++i) {
-    const AngularLimit& l = *limits[i];
-    const btScalar a = angles[i];
-    if (l.motion == AngularMotion::Locked) {
-      angularRows_[angularRowCount_++] = {axes[i], -a, RowKind::Lock, false};
-    } else if (l.motion == AngularMotion::Limited) {
-      // Both limits always have a row: away from a limit its row only caps the speed towards
-      // it, so a fast joint stops at the limit instead of passing it within a step.
-      angularRows_[angularRowCount_++] = {axes[i], l.low - a, RowKind::LowLimit, false};
-      angularRows_[angularRowCount_++] = {axes[i], l.high - a, RowKind::HighLimit, false};
-    }
-  }
-}
-
-// Drives act on the rotation still to go from B's current joint frame to the target one:
-// J⁻¹ · B⁻¹ · A · (R0 · J · target⁻¹), in B's current joint frame.
-void DriveConstraint::MeasureDriveRows(const btQuaternion& qA, const btQuaternion& qB) {
-  const bool twist = IsActive(xDrive_) && limits_.twist.motion != AngularMotion::Locked;
-  const bool swingY = IsActive(yzDrive_) && limits_.swingY.motion != AngularMotion::Locked;
-  const bool swingZ = IsActive(yzDrive_) && limits_.swingZ.motion != AngularMotion::Locked;
-  if (!twist && !swingY && !swingZ) return;
-  const SwingTwist toGo = Decompose(jointToB_.inverse() * (qB.inverse() * (qA * targetInA_)));
-  const btMatrix3x3 frame = m_rbB.getCenterOfMassTransform().getBasis() * frameInB_.getBasis();
-  if (twist) angularRows_[angularRowCount_++] = {frame * toGo.twistAxis, toGo.twist, RowKind::Drive, true};
-  if (swingY) angularRows_[angularRowCount_++] = {frame.getColumn(1), toGo.swingY, RowKind::Drive, false};
-  if (swingZ) angularRows_[angularRowCount_++] = {frame.getColumn(2), toGo.swingZ, RowKind::Drive, false};
 }
 
 void DriveConstraint::getInfo2(btConstraintInfo2* info) {
   int row = 0;
   WriteLinearRows(info, row);
-  for (int i = 0; i < angularRowCount_; ++i) WriteAngularRow(info, row + i, angularRows_[i]);
+  if (!hasAngularLimits_ && !twistDrive_ && !swingYDrive_ && !swingZDrive_) return;
+  // Each a matrix-to-quaternion conversion; Bullet's fixed body never turns.
+  btQuaternion qA = btQuaternion::getIdentity();
+  if (!aIsWorld_) m_rbA.getCenterOfMassTransform().getBasis().getRotation(qA);
+  btQuaternion qB;
+  m_rbB.getCenterOfMassTransform().getBasis().getRotation(qB);
+  if (hasAngularLimits_) WriteLimitRows(info, row, qA, qB);
+  WriteDriveRows(info, row, qA, qB);
 }
 
 // Point-lock rows along frameInA's axes, as in btPoint2PointConstraint.
@@ -213,44 +197,42 @@ void DriveConstraint::WriteLinearRows(btConstraintInfo2* info, int& row) const {
   }
 }
 
-// J·v is the rate at which B turns about the axis relative to A, so error/h is the speed that
-// removes the error in one step.
-void DriveConstraint::WriteAngularRow(btConstraintInfo2* info, int row, const AngularRow& r) const {
+// Locks and limits act on the joint rotation from the start pose, in the start (A-side) frame.
+void DriveConstraint::WriteLimitRows(btConstraintInfo2* info, int& row, const btQuaternion& qA,
+                                     const btQuaternion& qB) const {
+  const SwingTwist pose = Decompose(JointRotation(qA, qB));
+  const btMatrix3x3 frame(qA * startToJoint_);
+  const AngularLimit* limits[3] = {&limits_.twist, &limits_.swingY, &limits_.swingZ};
+  const btScalar angles[3] = {pose.twist, pose.swingY, pose.swingZ};
+  const btVector3 axes[3] = {frame * pose.twistAxis, frame.getColumn(1), frame.getColumn(2)};
+  for (int i = 0; i < 3; ++i) {
+    const AngularLimit& l = *limits[i];
+    const btScalar a = angles[i];
+    if (l.motion == AngularMotion::Locked) {
+      WriteHardRow(info, row++, axes[i], -a, RowKind::Lock);
+    } else if (l.motion == AngularMotion::Limited) {
+      WriteHardRow(info, row++, axes[i], l.low - a, RowKind::LowLimit);
+      WriteHardRow(info, row++, axes[i], l.high - a, RowKind::HighLimit);
+    }
+  }
+}
+
+// Inlined in WriteDriveRows: its three calls would otherwise cost a tenth of the drive rows.
+[[gnu::always_inline]] inline void DriveConstraint::WriteDriveRow(btConstraintInfo2* info, int row,
+                                                                  const btVector3& axis, btScalar error,
+                                                                  const DriveStep& d,
+                                                                  const Inertias& inertias) const {
   const int s = row * info->rowskip;
   for (int k = 0; k < 3; ++k) {
-    info->m_J1angularAxis[s + k] = -r.axis[k];
-    info->m_J2angularAxis[s + k] = r.axis[k];
+    info->m_J1angularAxis[s + k] = -axis[k];
+    info->m_J2angularAxis[s + k] = axis[k];
   }
   btScalar& rhs = info->m_constraintError[s];
   btScalar& cfm = info->cfm[s];
   btScalar& lo = info->m_lowerLimit[s];
   btScalar& hi = info->m_upperLimit[s];
-
-  if (r.kind != RowKind::Drive) {
-    const btScalar hardGain = info->fps * info->erp;
-    switch (r.kind) {
-      case RowKind::Lock:
-        rhs = hardGain * r.error;
-        break;
-      case RowKind::LowLimit:  // error > 0: past the limit; else the room left this step
-        rhs = r.error > 0 ? hardGain * r.error : info->fps * r.error;
-        lo = 0;
-        break;
-      case RowKind::HighLimit:
-        rhs = r.error < 0 ? hardGain * r.error : info->fps * r.error;
-        hi = 0;
-        break;
-      case RowKind::Drive:
-        break;
-    }
-    return;
-  }
-
-  const Drive& d = r.twist ? xDrive_ : yzDrive_;
-  const btScalar h = 1 / info->fps;
-  const btScalar bound = d.maximumForce * h;
-  const btScalar inverseMass = (aIsWorld_ ? 0 : AngularInverseMass(m_rbA, r.axis)) + AngularInverseMass(m_rbB, r.axis);
-  const btScalar stiffness = h * d.positionSpring + d.positionDamper;  // > 0 for an active drive
+  const btScalar inverseMassB = AngularInverseMass(inertias.invB, axis);
+  const btScalar inverseMass = aIsWorld_ ? inverseMassB : AngularInverseMass(inertias.invA, axis) + inverseMassB;
   if (inverseMass <= SIMD_EPSILON) {  // neither body can turn about this axis
     rhs = 0;
     lo = hi = 0;
@@ -258,18 +240,66 @@ void DriveConstraint::WriteAngularRow(btConstraintInfo2* info, int row, const An
   }
   // Soft constraint: Bullet solves J·v = rhs − cfm·A·λ, and the implicit spring wants
   // J·v = ERP/h·e − λ/(h·(h·k + c)).
-  const btScalar softCfm = 1 / (h * stiffness * inverseMass);
+  const btScalar softCfm = 1 / (d.hStiffness * inverseMass);
   if (softCfm < kMaxImplicitCfm) {
-    rhs = d.positionSpring * r.error / stiffness;  // ERP/h · e
+    rhs = d.spring * error / d.stiffness;  // ERP/h · e
     cfm = softCfm;
-    lo = -bound;
-    hi = bound;
+    lo = -d.bound;
+    hi = d.bound;
   } else {
-    const btScalar relativeSpeed = r.axis.dot(m_rbB.getAngularVelocity() - m_rbA.getAngularVelocity());
-    const btScalar impulse = h * (d.positionSpring * r.error - d.positionDamper * relativeSpeed);
+    const btScalar relativeSpeed = axis.dot(m_rbB.getAngularVelocity() - m_rbA.getAngularVelocity());
+    const btScalar h = 1 / info->fps;
+    const btScalar impulse = h * (d.spring * error - d.damper * relativeSpeed);
     rhs = 0;
     cfm = 0;
-    lo = hi = btClamped(impulse, -bound, bound);
+    lo = hi = btClamped(impulse, -d.bound, d.bound);
+  }
+}
+
+// Drives act on the rotation still to go from B's current joint frame to the target one:
+// J⁻¹ · B⁻¹ · A · (R0 · J · target⁻¹), in B's current joint frame.
+void DriveConstraint::WriteDriveRows(btConstraintInfo2* info, int& row, const btQuaternion& qA,
+                                     const btQuaternion& qB) const {
+  if (!twistDrive_ && !swingYDrive_ && !swingZDrive_) return;
+  const SwingTwist toGo = Decompose(jointToB_.inverse() * (qB.inverse() * (qA * targetInA_)));
+  const btMatrix3x3 frame = m_rbB.getCenterOfMassTransform().getBasis() * frameInB_.getBasis();
+  const btScalar h = 1 / info->fps;
+  auto stepOf = [h](const Drive& d) {
+    const btScalar stiffness = h * d.positionSpring + d.positionDamper;  // > 0 for an active drive
+    return DriveStep{d.positionSpring, d.positionDamper, stiffness, h * stiffness, d.maximumForce * h};
+  };
+  const Inertias inertias{m_rbA.getInvInertiaTensorWorld(), m_rbB.getInvInertiaTensorWorld()};
+  if (twistDrive_) WriteDriveRow(info, row++, frame * toGo.twistAxis, toGo.twist, stepOf(xDrive_), inertias);
+  if (swingYDrive_ || swingZDrive_) {
+    const DriveStep yz = stepOf(yzDrive_);
+    if (swingYDrive_) WriteDriveRow(info, row++, frame.getColumn(1), toGo.swingY, yz, inertias);
+    if (swingZDrive_) WriteDriveRow(info, row++, frame.getColumn(2), toGo.swingZ, yz, inertias);
+  }
+}
+
+// J·v is the rate at which B turns about the axis relative to A, so error/h is the speed that
+// removes the error in one step.
+void DriveConstraint::WriteHardRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error,
+                                   RowKind kind) {
+  const int s = row * info->rowskip;
+  for (int k = 0; k < 3; ++k) {
+    info->m_J1angularAxis[s + k] = -axis[k];
+    info->m_J2angularAxis[s + k] = axis[k];
+  }
+  const btScalar hardGain = info->fps * info->erp;
+  btScalar& rhs = info->m_constraintError[s];
+  switch (kind) {
+    case RowKind::Lock:
+      rhs = hardGain * error;
+      break;
+    case RowKind::LowLimit:  // error > 0: past the limit; else the room left this step
+      rhs = error > 0 ? hardGain * error : info->fps * error;
+      info->m_lowerLimit[s] = 0;
+      break;
+    case RowKind::HighLimit:
+      rhs = error < 0 ? hardGain * error : info->fps * error;
+      info->m_upperLimit[s] = 0;
+      break;
   }
 }
 

@@ -85,8 +85,8 @@ class DriveConstraint : public btTypedConstraint {
   // towards targetRotation()⁻¹.
   btQuaternion jointRotation() const;
 
-  // btTypedConstraint. getInfo2 uses what getInfo1 measured, as Bullet's solver calls both in
-  // one setup pass without moving the bodies in between.
+  // btTypedConstraint. The number of rows follows from the settings alone, so getInfo1 only
+  // reports it; getInfo2 measures the pose and writes the rows in one pass over the bodies.
   void getInfo1(btConstraintInfo1* info) override;
   void getInfo2(btConstraintInfo2* info) override;
   // The hard rows (locks and limits) take the solver's ERP and CFM; there are no parameters
@@ -95,40 +95,56 @@ class DriveConstraint : public btTypedConstraint {
   btScalar getParam(int num, int axis = -1) const override;
 
  private:
-  // One angular row decided in getInfo1: its world axis, the angle error it removes and the
-  // kind of row getInfo2 writes for it.
-  enum class RowKind { Drive, Lock, LowLimit, HighLimit };
-  struct AngularRow {
-    btVector3 axis;
-    btScalar error;  // radians to go along axis (target or limit minus current)
-    RowKind kind;
-    bool twist;  // for a Drive row: the X drive, else the YZ drive
+  enum class RowKind { Lock, LowLimit, HighLimit };
+
+  // What a drive row needs of its drive for a step of h seconds.
+  struct DriveStep {
+    btScalar spring;
+    btScalar damper;
+    btScalar stiffness;   // h·k + c
+    btScalar hStiffness;  // h·(h·k + c)
+    btScalar bound;       // the largest impulse, maximumForce·h
+  };
+
+  // The bodies' inverse inertia tensors, copied once for the drive rows: the rows' stores
+  // could otherwise alias the bodies' floats and have each row read them again.
+  struct Inertias {
+    btMatrix3x3 invA;
+    btMatrix3x3 invB;
   };
 
   btQuaternion JointRotation(const btQuaternion& qA, const btQuaternion& qB) const;
-  void MeasureDriveRows(const btQuaternion& qA, const btQuaternion& qB);
-  void MeasureLimitRows(const btQuaternion& qA, const btQuaternion& qB);
+  void CountRows();
   void WriteLinearRows(btConstraintInfo2* info, int& row) const;
-  void WriteAngularRow(btConstraintInfo2* info, int row, const AngularRow& r) const;
+  void WriteLimitRows(btConstraintInfo2* info, int& row, const btQuaternion& qA, const btQuaternion& qB) const;
+  void WriteDriveRows(btConstraintInfo2* info, int& row, const btQuaternion& qA, const btQuaternion& qB) const;
+  static void WriteHardRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error, RowKind kind);
+  void WriteDriveRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error, const DriveStep& d,
+                     const Inertias& inertias) const;
 
+  // What getInfo2 reads, first and together: a step then touches as few of the joint's
+  // cache lines as it can.
   btTransform frameInA_;
   btTransform frameInB_;
   btQuaternion jointToB_;       // J
-  btQuaternion startToJoint_;   // R0 · J
-  btQuaternion startRotation_;  // R0
-  btQuaternion target_ = btQuaternion::getIdentity();
   btQuaternion targetInA_;      // R0 · J · target⁻¹: B's target joint frame in A
   Drive xDrive_;
   Drive yzDrive_;
   LinearMotions linear_;
-  AngularLimits limits_;
   bool aIsWorld_;  // A is btTypedConstraint::getFixedBody()
   bool hasAngularLimits_ = false;
+  // Which drive rows there are: the drive is active and its axis not locked.
+  bool twistDrive_ = false;
+  bool swingYDrive_ = false;
+  bool swingZDrive_ = false;
   int linearRowCount_ = 0;
+  int rowCount_ = 0;
 
-  // Filled by getInfo1, read by getInfo2.
-  std::array<AngularRow, 9> angularRows_{};  // 3 drives + 2 limits per axis
-  int angularRowCount_ = 0;
+  // Read when a setting changes, and by the limit rows.
+  btQuaternion startToJoint_;   // R0 · J
+  btQuaternion startRotation_;  // R0
+  btQuaternion target_ = btQuaternion::getIdentity();
+  AngularLimits limits_;
 };
 
 }  // namespace tumble

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -514,6 +515,61 @@ INSTANTIATE_TEST_SUITE_P(Pushes, AngularLimits,
                                            LimitCase{"SwingUp", {0, 20, 0}, 0, 15},
                                            LimitCase{"SwingDown", {0, -20, 0}, 0, -10}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+// getInfo1 counts the rows from the settings alone; getInfo2 must then write exactly that
+// many, in any pose: a row too many would run past the solver's buffer, one too few leaves a
+// row unset. Every mix of linear locks, angular motions and active drives, in a turned pose.
+TEST(DriveConstraintRows, GetInfo2WritesExactlyTheRowsGetInfo1Counts) {
+  using AM = DriveConstraint::AngularMotion;
+  RawWorld w(btVector3(0, 0, 0));
+  btRigidBody* a = AddBox(w, 1, {0.1f, 0.2f, 0.1f}, btQuaternion::getIdentity());
+  btRigidBody* b = AddBox(w, 2, {0.1f, 0.2f, 0.15f}, AxisAngle({1, 2, 3}, 20), btVector3(0, 2.4f, 0));
+  const btTransform frameInB(AxisAngle({0, 1, 1}, 30), btVector3(0, -0.2f, 0));
+  const btTransform frameInA = a->getCenterOfMassTransform().inverse() * b->getCenterOfMassTransform() * frameInB;
+  const DriveConstraint::LinearMotions linears[] = {
+      DriveConstraint::kAllLocked, DriveConstraint::kAllFree, {Motion::Free, Motion::Locked, Motion::Free}};
+  const AM motions[] = {AM::Free, AM::Limited, AM::Locked};
+  constexpr int kRowFloats = 20;
+  constexpr btScalar kUnset = 12345;
+  for (const auto& linear : linears) {
+    for (AM twist : motions) {
+      for (AM swing : motions) {
+        for (int drives = 0; drives < 4; ++drives) {
+          DriveConstraint j(*a, *b, frameInA, frameInB, linear,
+                            {{twist, -0.2f, 0.3f}, {swing, -0.1f, 0.1f}, {AM::Free, 0, 0}});
+          j.SetAngularXDrive(drives & 1 ? 300 : 0, 0, kInf);
+          j.SetAngularYZDrive(drives & 2 ? 300 : 0, 1, 50);
+          // Turn B after the start pose was taken, so that limits and drives all have an error.
+          b->getWorldTransform().setRotation(AxisAngle({3, 1, 2}, 50));
+          btTypedConstraint::btConstraintInfo1 info1;
+          j.getInfo1(&info1);
+          std::vector<btScalar> rows(static_cast<size_t>(info1.m_numConstraintRows + 1) * kRowFloats, kUnset);
+          btTypedConstraint::btConstraintInfo2 info2{};
+          info2.fps = 50;
+          info2.erp = btScalar(0.5);
+          info2.rowskip = kRowFloats;
+          info2.m_J1linearAxis = &rows[0];
+          info2.m_J1angularAxis = &rows[3];
+          info2.m_J2linearAxis = &rows[6];
+          info2.m_J2angularAxis = &rows[9];
+          info2.m_constraintError = &rows[12];
+          info2.cfm = &rows[13];
+          info2.m_lowerLimit = &rows[14];
+          info2.m_upperLimit = &rows[15];
+          j.getInfo2(&info2);
+          b->getWorldTransform().setRotation(AxisAngle({1, 2, 3}, 20));
+          for (int r = 0; r < info1.m_numConstraintRows; ++r) {
+            const btScalar* row = &rows[static_cast<size_t>(r) * kRowFloats];
+            EXPECT_NE(row[12], kUnset) << "row " << r << " has no error term";
+            EXPECT_TRUE(row[0] != kUnset || row[3] != kUnset) << "row " << r << " has no axis";
+          }
+          const btScalar* past = &rows[static_cast<size_t>(info1.m_numConstraintRows) * kRowFloats];
+          for (int k = 0; k < kRowFloats; ++k) ASSERT_EQ(past[k], kUnset) << "a row past the count was written";
+        }
+      }
+    }
+  }
+}
 
 // Everything locked (a fixed joint): a box on a tilted box that lands on an edge and tips
 // over keeps its place and turn relative to it.
