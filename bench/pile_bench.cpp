@@ -11,7 +11,8 @@
 //   ragdolls=N bodies=B threads=T ms_per_step=X us_per_body_step=Y
 // Build and run in release: cmake --build --preset release --target pile_bench; pin it to
 // cores (taskset -c 0-3 build/release/bench/pile_bench --threads 1,2,4).
-// Options: --threads LIST (default 1), --ragdolls N (default 160, in heaps of ten).
+// Options: --threads LIST (default 1), --ragdolls N (default 160, in heaps of ten), --profile
+// (then the step's stages on each thread count, over kMeasuredSteps more steps).
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/StageProfile.h"
 #include "platform/core/WorkerPool.h"
 #include "tests/platform/physics/RawHumanoid.h"
 #include "tests/platform/physics/RawWorld.h"
@@ -107,11 +109,14 @@ int main(int argc, char** argv) {
   using namespace tumble::bench;
   std::vector<int> threads = {1};
   int ragdolls = 160;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--threads") == 0) {
-      threads = ParseList(argv[i + 1]);
-    } else if (std::strcmp(argv[i], "--ragdolls") == 0) {
-      ragdolls = std::max(1, std::atoi(argv[i + 1]));
+  bool profile = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--profile") == 0) {
+      profile = true;
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      threads = ParseList(argv[++i]);
+    } else if (std::strcmp(argv[i], "--ragdolls") == 0 && i + 1 < argc) {
+      ragdolls = std::max(1, std::atoi(argv[++i]));
     }
   }
   if (threads.empty()) threads = {1};
@@ -139,6 +144,13 @@ int main(int argc, char** argv) {
     const double median = Median(ms[t]);
     std::printf("ragdolls=%d bodies=%d threads=%d ms_per_step=%.4f us_per_body_step=%.4f\n", ragdolls, pile.bodies(),
                 threads[t], median, median * 1000.0 / pile.bodies());
+  }
+  if (profile) {
+    for (int t : threads) {
+      pile.SetThreads(t);
+      pile.Step();
+      PrintStageProfile("threads=" + std::to_string(t), kMeasuredSteps, [&pile] { pile.Step(); });
+    }
   }
   return 0;
 }
