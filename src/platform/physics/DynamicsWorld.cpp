@@ -74,12 +74,15 @@ void DynamicsWorld::Step(btScalar h) {
     computeOverlappingPairs();
   }
   // 6. Islands of moving bodies joined by enabled constraints or touching bounds, in place of
-  //    Bullet's calculateSimulationIslands, whose islands come in an order of its union-find.
+  //    Bullet's calculateSimulationIslands, whose islands come in an order of its union-find:
+  //    the pairs read side by side, then joined on one thread.
   const int threads = impulseSolver_ != nullptr ? pool_->threads() : 1;
   {
     ProfileScope timed("islands");
-    islands_.Build(getCollisionObjectArray(), getPairCache()->getOverlappingPairArray(),
-                   m_constraints.size() > 0 ? &m_constraints[0] : nullptr, m_constraints.size());
+    const int parts = islands_.BeginPairs(getPairCache()->getOverlappingPairArray());
+    pool_->Run(parts, [this](int part, int) { islands_.ReadPairs(part); });
+    islands_.Build(getCollisionObjectArray(), m_constraints.size() > 0 ? &m_constraints[0] : nullptr,
+                   m_constraints.size());
     islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kIslandsPerThreadForLanes) : 1);
   }
   // 7. The islands side by side, each on one thread from its narrow phase to its integration:

@@ -20,9 +20,18 @@ namespace tumble {
 // islands by their first body in the world's array, their bodies in that order, constraints in
 // the world's order and pairs in the broadphase's. (The order of contacts is the solver's
 // order, and it shows: the ragdolls were tuned with pairs in the broadphase's order.)
+//
+// A step's islands are built in two passes. ReadPairs notes which objects each pair joins, a
+// part of the pairs at a time, on several threads at once: the pairs lie scattered in memory
+// with their proxies and objects, and this is the slow part. Build then joins the bodies from
+// those notes on one thread, or keeps the last step's islands when nothing they come from
+// changed (the same objects, constraints and pairs, each pair joining what it joined): a crowd
+// that stands apart keeps its islands step after step.
 class IslandBuilder {
  public:
   static constexpr int kMaxLanes = 4;
+  // Pairs read by one ReadPairs call.
+  static constexpr int kPairsPerPart = 1024;
 
   struct Island {
     int firstBody = 0;
@@ -38,8 +47,14 @@ class IslandBuilder {
     int count = 0;
   };
 
-  void Build(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs, btTypedConstraint* const* constraints,
-             int constraintCount);
+  // The pairs of this step, which stay where they are until Build; returns the number of parts
+  // for ReadPairs.
+  int BeginPairs(btBroadphasePairArray& pairs);
+  // Reads part `part` of the pairs; different parts may be read on different threads at once.
+  void ReadPairs(int part);
+  // The islands of the pairs read and of these objects and constraints; false when they are
+  // the last step's, kept.
+  bool Build(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints, int constraintCount);
   // Groups of up to `lanes` islands of about the same size, the largest first.
   void GroupIslands(int lanes);
 
@@ -58,9 +73,43 @@ class IslandBuilder {
  private:
   static constexpr int kNone = -1;
 
+  // What a pair means for the islands: its objects' world indices, and whether it joins them.
+  struct Link {
+    int object0 = kNone;
+    int object1 = kNone;
+    bool joins = false;
+    bool operator==(const Link&) const = default;
+  };
+  // What else the islands come from, as the last Build saw it.
+  struct Source {
+    const btCollisionObject* object = nullptr;
+    bool moves = false;
+    bool operator==(const Source&) const = default;
+  };
+  struct ConstraintSource {
+    const btTypedConstraint* constraint = nullptr;
+    bool enabled = false;
+    bool operator==(const ConstraintSource&) const = default;
+  };
+
   int Find(int i);
   void Unite(int a, int b);
-  int IslandOf(const btCollisionObject* object) const;
+  // Whether the objects and constraints are those of the last Build; notes them for the next.
+  bool SameSources(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints, int constraintCount);
+  void Rebuild(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints, int constraintCount);
+  int IslandOfObject(int index) const;
+
+  // This step's pairs and their links; whether each part's links differ from the last step's.
+  btBroadphasePairArray* pairArray_ = nullptr;
+  std::vector<Link> links_;
+  std::vector<unsigned char> partChanged_;
+  // The pairs as the last Build saw them: where the array was and how many.
+  const btBroadphasePair* builtPairs_ = nullptr;
+  int builtPairCount_ = -1;
+  std::vector<Source> sources_;  // by world index
+  std::vector<ConstraintSource> constraintSources_;
+  bool regroup_ = true;  // islands rebuilt since the last GroupIslands
+  int groupedLanes_ = 0;
 
   std::vector<int> parent_;    // union-find over world indices; kNone for objects that do not move
   std::vector<int> islandOf_;  // by world index
