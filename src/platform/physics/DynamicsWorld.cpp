@@ -75,14 +75,14 @@ void DynamicsWorld::Step(btScalar h) {
   }
   // 6. Islands of moving bodies joined by enabled constraints or touching bounds, in place of
   //    Bullet's calculateSimulationIslands, whose islands come in an order of its union-find:
-  //    the pairs read side by side, then joined on one thread.
+  //    what they come from read side by side, then joined on one thread.
   const int threads = impulseSolver_ != nullptr ? pool_->threads() : 1;
   {
     ProfileScope timed("islands");
-    const int parts = islands_.BeginPairs(getPairCache()->getOverlappingPairArray());
-    pool_->Run(parts, [this](int part, int) { islands_.ReadPairs(part); });
-    islands_.Build(getCollisionObjectArray(), m_constraints.size() > 0 ? &m_constraints[0] : nullptr,
-                   m_constraints.size());
+    const int parts = islands_.Begin(getCollisionObjectArray(), getPairCache()->getOverlappingPairArray(),
+                                     m_constraints.size() > 0 ? &m_constraints[0] : nullptr, m_constraints.size());
+    pool_->Run(parts, [this](int part, int) { islands_.Read(part); });
+    islands_.Build();
     islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kIslandsPerThreadForLanes) : 1);
   }
   // 7. The islands side by side, each on one thread from its narrow phase to its integration:

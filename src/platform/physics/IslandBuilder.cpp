@@ -52,22 +52,49 @@ int IslandBuilder::IslandOfObject(int index) const {
   return index != kNone && sources_[static_cast<size_t>(index)].moves ? islandOf_[static_cast<size_t>(index)] : kNone;
 }
 
-int IslandBuilder::BeginPairs(btBroadphasePairArray& pairs) {
+int IslandBuilder::Begin(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs,
+                         btTypedConstraint* const* constraints, int constraintCount) {
+  objects_ = &objects;
   pairArray_ = &pairs;
+  constraintArray_ = constraints;
+  constraintCount_ = constraintCount;
+  const btBroadphasePair* at = pairs.size() > 0 ? &pairs[0] : nullptr;
+  sizesKept_ = at == builtPairs_ && pairs.size() == builtPairCount_ &&
+               static_cast<int>(sources_.size()) == objects.size() &&
+               static_cast<int>(constraintSources_.size()) == constraintCount;
+  builtPairs_ = at;
+  builtPairCount_ = pairs.size();
   links_.resize(static_cast<size_t>(pairs.size()));
-  const int parts = (pairs.size() + kPairsPerPart - 1) / kPairsPerPart;
-  partChanged_.assign(static_cast<size_t>(parts), 0);
-  return parts;
+  sources_.resize(static_cast<size_t>(objects.size()));
+  constraintSources_.resize(static_cast<size_t>(constraintCount));
+  const auto parts = [](int count) { return (count + kPerPart - 1) / kPerPart; };
+  pairParts_ = parts(pairs.size());
+  objectParts_ = parts(objects.size());
+  const int total = pairParts_ + objectParts_ + parts(constraintCount);
+  partChanged_.assign(static_cast<size_t>(total), 0);
+  return total;
+}
+
+void IslandBuilder::Read(int part) {
+  bool changed = false;
+  if (part < pairParts_) {
+    changed = ReadPairs(part * kPerPart, std::min(pairArray_->size(), (part + 1) * kPerPart));
+  } else if (part < pairParts_ + objectParts_) {
+    const int first = (part - pairParts_) * kPerPart;
+    changed = ReadObjects(first, std::min(objects_->size(), first + kPerPart));
+  } else {
+    const int first = (part - pairParts_ - objectParts_) * kPerPart;
+    changed = ReadConstraints(first, std::min(constraintCount_, first + kPerPart));
+  }
+  partChanged_[static_cast<size_t>(part)] = changed ? 1 : 0;
 }
 
 // The pairs' proxies and objects are fetched a few pairs ahead, so that the loads of several
 // pairs overlap.
-void IslandBuilder::ReadPairs(int part) {
+bool IslandBuilder::ReadPairs(int first, int end) {
   constexpr int kProxiesAhead = 8;
   constexpr int kObjectsAhead = 4;
   const btBroadphasePairArray& pairs = *pairArray_;
-  const int first = part * kPairsPerPart;
-  const int end = std::min(pairs.size(), first + kPairsPerPart);
   bool changed = false;
   for (int i = first; i < end; ++i) {
     if (i + kProxiesAhead < end) {
@@ -89,41 +116,39 @@ void IslandBuilder::ReadPairs(int part) {
     changed = changed || !(link == noted);
     noted = link;
   }
-  partChanged_[static_cast<size_t>(part)] = changed ? 1 : 0;
+  return changed;
 }
 
-bool IslandBuilder::SameSources(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints,
-                                int constraintCount) {
-  const int n = objects.size();
-  bool same = static_cast<int>(sources_.size()) == n && static_cast<int>(constraintSources_.size()) == constraintCount;
-  sources_.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
+bool IslandBuilder::ReadObjects(int first, int end) {
+  const btCollisionObjectArray& objects = *objects_;
+  bool changed = false;
+  for (int i = first; i < end; ++i) {
     assert(objects[i]->getWorldArrayIndex() == i);
     const Source source{objects[i], Moves(objects[i])};
-    same = same && source == sources_[static_cast<size_t>(i)];
-    sources_[static_cast<size_t>(i)] = source;
+    Source& noted = sources_[static_cast<size_t>(i)];
+    changed = changed || !(source == noted);
+    noted = source;
   }
-  constraintSources_.resize(static_cast<size_t>(constraintCount));
-  for (int i = 0; i < constraintCount; ++i) {
-    const ConstraintSource source{constraints[i], constraints[i]->isEnabled()};
-    same = same && source == constraintSources_[static_cast<size_t>(i)];
-    constraintSources_[static_cast<size_t>(i)] = source;
-  }
-  return same;
+  return changed;
 }
 
-bool IslandBuilder::Build(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints,
-                          int constraintCount) {
+bool IslandBuilder::ReadConstraints(int first, int end) {
+  bool changed = false;
+  for (int i = first; i < end; ++i) {
+    const ConstraintSource source{constraintArray_[i], constraintArray_[i]->isEnabled()};
+    ConstraintSource& noted = constraintSources_[static_cast<size_t>(i)];
+    changed = changed || !(source == noted);
+    noted = source;
+  }
+  return changed;
+}
+
+bool IslandBuilder::Build() {
   assert(pairArray_ != nullptr);
-  const btBroadphasePairArray& pairs = *pairArray_;
-  const btBroadphasePair* at = pairs.size() > 0 ? &pairs[0] : nullptr;
-  bool same = at == builtPairs_ && pairs.size() == builtPairCount_ &&
-              std::none_of(partChanged_.begin(), partChanged_.end(), [](unsigned char c) { return c != 0; });
-  same = SameSources(objects, constraints, constraintCount) && same;
-  builtPairs_ = at;
-  builtPairCount_ = pairs.size();
-  if (same) return false;
-  Rebuild(objects, constraints, constraintCount);
+  const bool kept = sizesKept_ && std::none_of(partChanged_.begin(), partChanged_.end(),
+                                                [](unsigned char c) { return c != 0; });
+  if (kept) return false;
+  Rebuild(*objects_, constraintArray_, constraintCount_);
   regroup_ = true;
   return true;
 }

@@ -70,9 +70,10 @@ class IslandBuilderTest : public ::testing::Test {
     DynamicsWorld& w = world_.world();
     std::vector<btTypedConstraint*> constraints;
     for (int i = 0; i < w.getNumConstraints(); ++i) constraints.push_back(w.getConstraint(i));
-    const int parts = builder.BeginPairs(w.getPairCache()->getOverlappingPairArray());
-    for (int part = parts - 1; part >= 0; --part) builder.ReadPairs(part);  // in any order
-    const bool built = builder.Build(w.getCollisionObjectArray(), constraints.data(), static_cast<int>(constraints.size()));
+    const int parts = builder.Begin(w.getCollisionObjectArray(), w.getPairCache()->getOverlappingPairArray(),
+                                    constraints.data(), static_cast<int>(constraints.size()));
+    for (int part = parts - 1; part >= 0; --part) builder.Read(part);  // in any order
+    const bool built = builder.Build();
     out = Layout{};
     for (int i = 0; i < builder.islandCount(); ++i) {
       const IslandBuilder::Island& island = builder.island(i);
