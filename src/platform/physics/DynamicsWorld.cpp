@@ -45,6 +45,9 @@ void DynamicsWorld::Step(btScalar h) {
   velocitiesBeforeStep_.resize(objects);
   bounds_.resize(static_cast<size_t>(objects));
   boundsSet_.assign(static_cast<size_t>(objects), 0);
+  // The workers wait through the serial stages between the step's jobs spinning: woken for
+  // each job instead, they would start it late.
+  const WorkerPool::Awake awake(*pool_);
 
   // 1. Kinematic bodies: none of Bullet's saveKinematicState, which takes their velocity from
   //    how far they were put since the last step. They keep the velocity the engine gave them
