@@ -15,8 +15,9 @@
 //   chains=N threads=T engine_ms_per_step=X raw_ms_per_step=Y stock_ms_per_step=Z
 // (four decimals: a lone ragdoll steps in 0.025 ms)
 // Build and run in release: cmake --preset release && cmake --build build/release --target physics_bench
-// (counts given as arguments replace 1 10 50 100 200; --threads LIST, default 1; pin it to
-// cores with taskset)
+// (counts given as arguments replace 1 10 50 100 200; --threads LIST, default 1; --stages
+// prints the raw scene's step stages for each count and thread count; pin it to cores with
+// taskset)
 //
 // physics_bench N --profile STEPS steps only the engine scene of N ragdolls: the settling steps,
 // then STEPS steps each through ProfiledStep (for valgrind --tool=callgrind
@@ -43,6 +44,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/RawChainScene.h"
+#include "bench/StageProfile.h"
 #include "platform/core/LayerMask.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneRunner.h"
@@ -233,8 +235,11 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   std::vector<int> threads = {1};
   int profileSteps = 0;
+  bool stages = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--threads" && i + 1 < argc) {
+    if (std::string(argv[i]) == "--stages") {
+      stages = true;
+    } else if (std::string(argv[i]) == "--threads" && i + 1 < argc) {
       threads = ParseList(argv[++i]);
     } else if (std::string(argv[i]) == "--profile" && i + 1 < argc) {
       profileSteps = std::max(1, std::atoi(argv[++i]));
@@ -278,6 +283,13 @@ int main(int argc, char** argv) {
       std::printf("chains=%d threads=%d engine_ms_per_step=%.4f raw_ms_per_step=%.4f stock_ms_per_step=%.4f\n", chains,
                   t, bench::Median(engineMs), bench::Median(rawMs), bench::Median(stockMs));
       std::fflush(stdout);
+      if (stages) {
+        bench::RawChainScene raw(chains);
+        raw.SetThreads(t);
+        for (int i = 0; i < bench::kSettleSteps; ++i) raw.Step();
+        bench::PrintStageProfile("raw, chains=" + std::to_string(chains) + " threads=" + std::to_string(t),
+                                 bench::kMeasuredSteps, [&raw] { raw.Step(); });
+      }
     }
   }
   return 0;

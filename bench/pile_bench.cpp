@@ -13,7 +13,8 @@
 // cores (taskset -c 0-3 build/release/bench/pile_bench --threads 1,2,4).
 // Options: --threads LIST (default 1), --ragdolls N (default 160, in heaps of ten),
 // --capsule-box exact|bullet (default bullet): the narrow phase for capsule-box pairs, the
-// engine's exact contacts (CapsuleBoxCollisionAlgorithm) or Bullet's GJK and EPA.
+// engine's exact contacts (CapsuleBoxCollisionAlgorithm) or Bullet's GJK and EPA; --stages
+// (then the step's stages on each thread count, over kMeasuredSteps more steps).
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/StageProfile.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/physics/CapsuleBoxCollisionAlgorithm.h"
 #include "tests/platform/physics/RawHumanoid.h"
@@ -114,13 +116,16 @@ int main(int argc, char** argv) {
   std::vector<int> threads = {1};
   int ragdolls = 160;
   bool exactCapsuleBox = false;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--threads") == 0) {
-      threads = ParseList(argv[i + 1]);
-    } else if (std::strcmp(argv[i], "--ragdolls") == 0) {
-      ragdolls = std::max(1, std::atoi(argv[i + 1]));
-    } else if (std::strcmp(argv[i], "--capsule-box") == 0) {
-      exactCapsuleBox = std::strcmp(argv[i + 1], "exact") == 0;
+  bool stages = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--stages") == 0) {
+      stages = true;
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      threads = ParseList(argv[++i]);
+    } else if (std::strcmp(argv[i], "--ragdolls") == 0 && i + 1 < argc) {
+      ragdolls = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--capsule-box") == 0 && i + 1 < argc) {
+      exactCapsuleBox = std::strcmp(argv[++i], "exact") == 0;
     }
   }
   if (threads.empty()) threads = {1};
@@ -149,6 +154,13 @@ int main(int argc, char** argv) {
     const double median = Median(ms[t]);
     std::printf("ragdolls=%d bodies=%d threads=%d ms_per_step=%.4f us_per_body_step=%.4f\n", ragdolls, pile.bodies(),
                 threads[t], median, median * 1000.0 / pile.bodies());
+  }
+  if (stages) {
+    for (int t : threads) {
+      pile.SetThreads(t);
+      pile.Step();
+      PrintStageProfile("threads=" + std::to_string(t), kMeasuredSteps, [&pile] { pile.Step(); });
+    }
   }
   return 0;
 }

@@ -104,7 +104,17 @@ void WorkerPool::WorkerLoop(int thread) {
   uint32_t seen = 0;
   for (;;) {
     const auto fresh = [&] { return JobOf(ticket_.load()) != seen || stopping_.load(); };
-    for (int spins = 0; !fresh() && spins < kSpinsBeforeSleep; ++spins) Pause();
+    for (int spins = 0; !fresh(); ++spins) {
+      if (spins < kSpinsBeforeSleep) {
+        Pause();
+      } else if (awake_.load(std::memory_order_relaxed) > 0) {
+        // A core shared with the thread doing the serial work is handed back now and then.
+        std::this_thread::yield();
+        spins = 0;
+      } else {
+        break;
+      }
+    }
     if (!fresh()) {
       std::unique_lock<std::mutex> lock(mutex_);
       sleepers_.fetch_add(1);

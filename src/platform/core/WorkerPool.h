@@ -20,8 +20,10 @@ namespace tumble {
 //
 // A job is over when its items are done, not when every worker has looked at it: a worker
 // that the system has not scheduled holds nobody up unless it holds an item. The workers
-// start with the first job that has more than one item. Between jobs they spin for a moment
-// (a physics step runs jobs back to back), then sleep until the next one.
+// start with the first job that has more than one item. Between jobs they spin for a moment,
+// then sleep until the next one; while an Awake lives they keep spinning, for a run of jobs
+// with short serial work between them (the stages of a physics step), so no job of the run
+// waits for workers to wake.
 class WorkerPool {
  public:
   // At most this many threads when the count is left to the pool.
@@ -49,6 +51,18 @@ class WorkerPool {
     RunJob(count, [](void* context, int item, int thread) { (*static_cast<Fn*>(context))(item, thread); },
            const_cast<void*>(static_cast<const void*>(&work)));
   }
+
+  // While it lives, the workers wait for the next job spinning, not asleep. Awakes may nest.
+  class Awake {
+   public:
+    explicit Awake(WorkerPool& pool) : pool_(pool) { pool_.awake_.fetch_add(1, std::memory_order_relaxed); }
+    ~Awake() { pool_.awake_.fetch_sub(1, std::memory_order_relaxed); }
+    Awake(const Awake&) = delete;
+    Awake& operator=(const Awake&) = delete;
+
+   private:
+    WorkerPool& pool_;
+  };
 
   // The cores this process may use, at most kMaxDefaultThreads; 1 where threads are not built.
   static int DefaultThreads();
@@ -78,6 +92,7 @@ class WorkerPool {
   std::atomic<uint32_t> count_{0};
   std::atomic<int> done_{0};  // items of the current job finished
   std::atomic<int> sleepers_{0};
+  std::atomic<int> awake_{0};  // Awakes alive
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -45,6 +45,9 @@ void DynamicsWorld::Step(btScalar h) {
   velocitiesBeforeStep_.resize(objects);
   bounds_.resize(static_cast<size_t>(objects));
   boundsSet_.assign(static_cast<size_t>(objects), 0);
+  // The workers wait through the serial stages between the step's jobs spinning: woken for
+  // each job instead, they would start it late.
+  const WorkerPool::Awake awake(*pool_);
 
   // 1. Kinematic bodies: none of Bullet's saveKinematicState, which takes their velocity from
   //    how far they were put since the last step. They keep the velocity the engine gave them
@@ -74,12 +77,15 @@ void DynamicsWorld::Step(btScalar h) {
     computeOverlappingPairs();
   }
   // 6. Islands of moving bodies joined by enabled constraints or touching bounds, in place of
-  //    Bullet's calculateSimulationIslands, whose islands come in an order of its union-find.
+  //    Bullet's calculateSimulationIslands, whose islands come in an order of its union-find:
+  //    what they come from read side by side, then joined on one thread.
   const int threads = impulseSolver_ != nullptr ? pool_->threads() : 1;
   {
     ProfileScope timed("islands");
-    islands_.Build(getCollisionObjectArray(), getPairCache()->getOverlappingPairArray(),
-                   m_constraints.size() > 0 ? &m_constraints[0] : nullptr, m_constraints.size());
+    const int parts = islands_.Begin(getCollisionObjectArray(), getPairCache()->getOverlappingPairArray(),
+                                     m_constraints.size() > 0 ? &m_constraints[0] : nullptr, m_constraints.size());
+    pool_->Run(parts, [this](int part, int) { islands_.Read(part); });
+    islands_.Build();
     islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kIslandsPerThreadForLanes) : 1);
   }
   // 7. The islands side by side, each on one thread from its narrow phase to its integration:

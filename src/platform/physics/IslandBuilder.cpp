@@ -48,23 +48,118 @@ void IslandBuilder::Unite(int a, int b) {
   }
 }
 
-int IslandBuilder::IslandOf(const btCollisionObject* object) const {
-  return Moves(object) ? islandOf_[static_cast<size_t>(object->getWorldArrayIndex())] : kNone;
+int IslandBuilder::IslandOfObject(int index) const {
+  return index != kNone && sources_[static_cast<size_t>(index)].moves ? islandOf_[static_cast<size_t>(index)] : kNone;
 }
 
-void IslandBuilder::Build(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs,
-                          btTypedConstraint* const* constraints, int constraintCount) {
-  const int n = objects.size();
-  parent_.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    assert(objects[i]->getWorldArrayIndex() == i);
-    parent_[static_cast<size_t>(i)] = Moves(objects[i]) ? i : kNone;
+int IslandBuilder::Begin(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs,
+                         btTypedConstraint* const* constraints, int constraintCount) {
+  objects_ = &objects;
+  pairArray_ = &pairs;
+  constraintArray_ = constraints;
+  constraintCount_ = constraintCount;
+  const btBroadphasePair* at = pairs.size() > 0 ? &pairs[0] : nullptr;
+  sizesKept_ = at == builtPairs_ && pairs.size() == builtPairCount_ &&
+               static_cast<int>(sources_.size()) == objects.size() &&
+               static_cast<int>(constraintSources_.size()) == constraintCount;
+  builtPairs_ = at;
+  builtPairCount_ = pairs.size();
+  links_.resize(static_cast<size_t>(pairs.size()));
+  sources_.resize(static_cast<size_t>(objects.size()));
+  constraintSources_.resize(static_cast<size_t>(constraintCount));
+  const auto parts = [](int count) { return (count + kPerPart - 1) / kPerPart; };
+  pairParts_ = parts(pairs.size());
+  objectParts_ = parts(objects.size());
+  const int total = pairParts_ + objectParts_ + parts(constraintCount);
+  partChanged_.assign(static_cast<size_t>(total), 0);
+  return total;
+}
+
+void IslandBuilder::Read(int part) {
+  bool changed = false;
+  if (part < pairParts_) {
+    changed = ReadPairs(part * kPerPart, std::min(pairArray_->size(), (part + 1) * kPerPart));
+  } else if (part < pairParts_ + objectParts_) {
+    const int first = (part - pairParts_) * kPerPart;
+    changed = ReadObjects(first, std::min(objects_->size(), first + kPerPart));
+  } else {
+    const int first = (part - pairParts_ - objectParts_) * kPerPart;
+    changed = ReadConstraints(first, std::min(constraintCount_, first + kPerPart));
   }
-  for (int i = 0; i < pairs.size(); ++i) {
+  partChanged_[static_cast<size_t>(part)] = changed ? 1 : 0;
+}
+
+// The pairs' proxies and objects are fetched a few pairs ahead, so that the loads of several
+// pairs overlap.
+bool IslandBuilder::ReadPairs(int first, int end) {
+  constexpr int kProxiesAhead = 8;
+  constexpr int kObjectsAhead = 4;
+  const btBroadphasePairArray& pairs = *pairArray_;
+  bool changed = false;
+  for (int i = first; i < end; ++i) {
+    if (i + kProxiesAhead < end) {
+      __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
+      __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
+    }
+    if (i + kObjectsAhead < end) {
+      __builtin_prefetch(pairs[i + kObjectsAhead].m_pProxy0->m_clientObject);
+      __builtin_prefetch(pairs[i + kObjectsAhead].m_pProxy1->m_clientObject);
+    }
     const btBroadphasePair& p = pairs[i];
     const btCollisionObject* a = ObjectOf(p.m_pProxy0);
     const btCollisionObject* b = ObjectOf(p.m_pProxy1);
-    if (Moves(a) && Moves(b) && Overlap(p)) Unite(a->getWorldArrayIndex(), b->getWorldArrayIndex());
+    Link link;
+    link.object0 = a != nullptr ? a->getWorldArrayIndex() : kNone;
+    link.object1 = b != nullptr ? b->getWorldArrayIndex() : kNone;
+    link.joins = Moves(a) && Moves(b) && Overlap(p);
+    Link& noted = links_[static_cast<size_t>(i)];
+    changed = changed || !(link == noted);
+    noted = link;
+  }
+  return changed;
+}
+
+bool IslandBuilder::ReadObjects(int first, int end) {
+  const btCollisionObjectArray& objects = *objects_;
+  bool changed = false;
+  for (int i = first; i < end; ++i) {
+    assert(objects[i]->getWorldArrayIndex() == i);
+    const Source source{objects[i], Moves(objects[i])};
+    Source& noted = sources_[static_cast<size_t>(i)];
+    changed = changed || !(source == noted);
+    noted = source;
+  }
+  return changed;
+}
+
+bool IslandBuilder::ReadConstraints(int first, int end) {
+  bool changed = false;
+  for (int i = first; i < end; ++i) {
+    const ConstraintSource source{constraintArray_[i], constraintArray_[i]->isEnabled()};
+    ConstraintSource& noted = constraintSources_[static_cast<size_t>(i)];
+    changed = changed || !(source == noted);
+    noted = source;
+  }
+  return changed;
+}
+
+bool IslandBuilder::Build() {
+  assert(pairArray_ != nullptr);
+  const bool kept = sizesKept_ && std::none_of(partChanged_.begin(), partChanged_.end(),
+                                                [](unsigned char c) { return c != 0; });
+  if (kept) return false;
+  Rebuild(*objects_, constraintArray_, constraintCount_);
+  regroup_ = true;
+  return true;
+}
+
+void IslandBuilder::Rebuild(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints,
+                            int constraintCount) {
+  const int n = objects.size();
+  parent_.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) parent_[static_cast<size_t>(i)] = sources_[static_cast<size_t>(i)].moves ? i : kNone;
+  for (const Link& link : links_) {
+    if (link.joins) Unite(link.object0, link.object1);
   }
   for (int i = 0; i < constraintCount; ++i) {
     const btTypedConstraint* c = constraints[i];
@@ -111,8 +206,8 @@ void IslandBuilder::Build(const btCollisionObjectArray& objects, btBroadphasePai
   int owned = 0;
   for (int i = 0; i < constraintCount; ++i) {
     const btTypedConstraint* c = constraints[i];
-    int island = IslandOf(&c->getRigidBodyA());
-    if (island == kNone) island = IslandOf(&c->getRigidBodyB());
+    int island = IslandOfObject(c->getRigidBodyA().getWorldArrayIndex());
+    if (island == kNone) island = IslandOfObject(c->getRigidBodyB().getWorldArrayIndex());
     constraintIsland_[static_cast<size_t>(i)] = island;
     if (island == kNone) continue;
     ++islands_[static_cast<size_t>(island)].constraintCount;
@@ -131,13 +226,14 @@ void IslandBuilder::Build(const btCollisionObjectArray& objects, btBroadphasePai
   }
 
   // Pairs by the island of a moving object, the loose ones last.
+  btBroadphasePairArray& pairs = *pairArray_;
   pairIsland_.resize(static_cast<size_t>(pairs.size()));
   fill_.assign(static_cast<size_t>(islandCount), 0);
   int loose = 0;
   for (int i = 0; i < pairs.size(); ++i) {
-    const btBroadphasePair& p = pairs[i];
-    int island = IslandOf(ObjectOf(p.m_pProxy0));
-    if (island == kNone) island = IslandOf(ObjectOf(p.m_pProxy1));
+    const Link& link = links_[static_cast<size_t>(i)];
+    int island = IslandOfObject(link.object0);
+    if (island == kNone) island = IslandOfObject(link.object1);
     pairIsland_[static_cast<size_t>(i)] = island;
     if (island == kNone) {
       ++loose;
@@ -163,6 +259,9 @@ void IslandBuilder::Build(const btCollisionObjectArray& objects, btBroadphasePai
 
 void IslandBuilder::GroupIslands(int lanes) {
   lanes = std::clamp(lanes, 1, kMaxLanes);
+  if (!regroup_ && lanes == groupedLanes_) return;
+  regroup_ = false;
+  groupedLanes_ = lanes;
   order_.resize(islands_.size());
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
   const auto size = [this](int i) {

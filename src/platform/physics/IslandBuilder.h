@@ -20,9 +20,19 @@ namespace tumble {
 // islands by their first body in the world's array, their bodies in that order, constraints in
 // the world's order and pairs in the broadphase's. (The order of contacts is the solver's
 // order, and it shows: the ragdolls were tuned with pairs in the broadphase's order.)
+//
+// A step's islands are built in two passes. Read notes, a part at a time and on several
+// threads at once, which objects each pair joins, which objects move and which constraints
+// are on: the pairs lie scattered in memory with their proxies and objects, and this is the
+// slow part. Build then joins the bodies from those notes on one thread, or keeps the last
+// step's islands when nothing they come from changed (the same objects, constraints and
+// pairs, each pair joining what it joined): a crowd that stands apart keeps its islands step
+// after step.
 class IslandBuilder {
  public:
   static constexpr int kMaxLanes = 4;
+  // Pairs, objects or constraints read by one Read.
+  static constexpr int kPerPart = 1024;
 
   struct Island {
     int firstBody = 0;
@@ -38,8 +48,14 @@ class IslandBuilder {
     int count = 0;
   };
 
-  void Build(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs, btTypedConstraint* const* constraints,
-             int constraintCount);
+  // This step's objects, pairs and constraints, which stay as they are until Build; returns
+  // the number of parts for Read.
+  int Begin(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs, btTypedConstraint* const* constraints,
+            int constraintCount);
+  // Reads one part; different parts may be read on different threads at once.
+  void Read(int part);
+  // The islands of what was read; false when they are the last step's, kept.
+  bool Build();
   // Groups of up to `lanes` islands of about the same size, the largest first.
   void GroupIslands(int lanes);
 
@@ -58,9 +74,52 @@ class IslandBuilder {
  private:
   static constexpr int kNone = -1;
 
+  // What a pair means for the islands: its objects' world indices, and whether it joins them.
+  struct Link {
+    int object0 = kNone;
+    int object1 = kNone;
+    bool joins = false;
+    bool operator==(const Link&) const = default;
+  };
+  // What else the islands come from, as the last Build saw it.
+  struct Source {
+    const btCollisionObject* object = nullptr;
+    bool moves = false;
+    bool operator==(const Source&) const = default;
+  };
+  struct ConstraintSource {
+    const btTypedConstraint* constraint = nullptr;
+    bool enabled = false;
+    bool operator==(const ConstraintSource&) const = default;
+  };
+
   int Find(int i);
   void Unite(int a, int b);
-  int IslandOf(const btCollisionObject* object) const;
+  // Each notes what it reads in [first, end) and says whether it differs from the last step's.
+  bool ReadPairs(int first, int end);
+  bool ReadObjects(int first, int end);
+  bool ReadConstraints(int first, int end);
+  void Rebuild(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints, int constraintCount);
+  int IslandOfObject(int index) const;
+
+  // This step's objects, pairs and constraints, and what Read noted of them: each pair's link,
+  // each object's Source, each constraint's; whether each part differs from the last step's.
+  const btCollisionObjectArray* objects_ = nullptr;
+  btBroadphasePairArray* pairArray_ = nullptr;
+  btTypedConstraint* const* constraintArray_ = nullptr;
+  int constraintCount_ = 0;
+  int pairParts_ = 0;
+  int objectParts_ = 0;
+  std::vector<Link> links_;
+  std::vector<Source> sources_;  // by world index
+  std::vector<ConstraintSource> constraintSources_;
+  std::vector<unsigned char> partChanged_;
+  // Where the pair array was and how many pairs it held, the step before.
+  const btBroadphasePair* builtPairs_ = nullptr;
+  int builtPairCount_ = -1;
+  bool sizesKept_ = false;  // as many objects, constraints and pairs as the step before
+  bool regroup_ = true;  // islands rebuilt since the last GroupIslands
+  int groupedLanes_ = 0;
 
   std::vector<int> parent_;    // union-find over world indices; kNone for objects that do not move
   std::vector<int> islandOf_;  // by world index

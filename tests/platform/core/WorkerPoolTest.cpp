@@ -1,6 +1,8 @@
 #include "platform/core/WorkerPool.h"
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,6 +41,21 @@ TEST(WorkerPoolTest, FourThreadsRunEachItemOnceInEveryJob) {
     for (int i = 0; i < kItems; ++i) ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "job " << job << " item " << i;
   }
   EXPECT_EQ(badThread.load(), 0);
+}
+
+// Gaps between jobs longer than the workers spin before sleeping, first while an Awake keeps
+// them spinning, then after it is gone and they sleep: either way every item runs once.
+TEST(WorkerPoolTest, JobsAfterLongGapsRunWhetherAwakeOrAsleep) {
+  WorkerPool pool(3);
+  constexpr int kItems = 9;
+  std::optional<WorkerPool::Awake> awake(pool);
+  for (int job = 0; job < 40; ++job) {
+    if (job == 20) awake.reset();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    std::vector<std::atomic<int>> runs(kItems);
+    pool.Run(kItems, [&](int item, int) { runs[static_cast<size_t>(item)].fetch_add(1); });
+    for (int i = 0; i < kItems; ++i) ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "job " << job << " item " << i;
+  }
 }
 
 }  // namespace
