@@ -23,7 +23,8 @@ namespace tumble {
 //   Islands share no moving body, so each lane gets exactly the numbers its island would get
 //   solved alone. A row of every lane is solved at once where the lanes' rows act on the same
 //   body slots (ragdolls built alike have the same rows in the same order); elsewhere each
-//   lane's row is solved on its own, with the same arithmetic.
+//   lane's row is solved on its own, with the same arithmetic. Joint rows are converted the
+//   same way: the k-th constraint of every lane at once (Float4), each lane's arithmetic kept.
 // - Rows are laid out lane by lane (four rows in 352 bytes, with the linear parts of rows
 //   that have them in 192 more), where Bullet keeps 160 bytes a row; body velocities sit in
 //   slots of four lanes (96 bytes). The working set of four ragdolls stays in the cache.
@@ -151,8 +152,29 @@ class ImpulseSolver : public btConstraintSolver {
   void CountJointRows(int lane);
   void CountContactPoints(int lane);
   void LayOutBlocks();
-  void ConvertJoints(int lane);
-  void ConvertJoint(int lane, btTypedConstraint& constraint, int rowCount, int firstBlock);
+  // The k-th constraint of every lane: what the rows read of its two bodies, lane by lane.
+  struct alignas(16) JointBodies {
+    float invInertiaA[3][3][4];
+    float invInertiaB[3][3][4];
+    float angularFactorA[3][4];
+    float angularFactorB[3][4];
+    float linearVelocityA[3][4];  // with the external force's impulse
+    float linearVelocityB[3][4];
+    float angularVelocityA[3][4];  // with the external torque's impulse
+    float angularVelocityB[3][4];
+    float pushFactorA[3][4];  // the inverse mass times the linear factor
+    float pushFactorB[3][4];
+    float invMassA[4];
+    float invMassB[4];
+    float breaking[4];
+    float damping[4];
+    int bodyA[4];
+    int bodyB[4];
+    int iterations[4];
+  };
+  void ConvertJoints();
+  void ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies);
+  void ConvertJointRow(const JointBodies& bodies, unsigned lanes, int row, int block);
   void ConvertContacts(int lane);
   void ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock);
   void SetUpContactRow(int lane, int block, btManifoldPoint& cp, const BodyState& a, const BodyState& b, int slotA,
@@ -224,7 +246,8 @@ class ImpulseSolver : public btConstraintSolver {
   std::vector<BlockInfo> frictionInfo_;
   std::vector<float> friction_;          // kLanes per friction block: the combined friction
 
-  std::vector<ScratchRow> scratch_;
+  std::vector<ScratchRow> scratch_[kLanes];  // by lane, as many rows as the constraint's blocks
+  std::vector<ScratchRow> noRows_;           // zeros, for the lanes without the constraint
   BodyState kinematic_[2];  // a kinematic body of the row being set up, as StateOf reads it
   std::vector<btRigidBody*> groupBodies_;  // for solveGroup
 };
