@@ -707,8 +707,10 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
     }
     int first = -1;
     bool uniform = true;
+    bool separate = true;
     for (int lane = 0; lane < laneCount_; ++lane) {
       if ((infos[i].lanes >> lane & 1u) == 0) continue;
+      separate = separate && (r.bodyA[lane] != r.bodyB[lane] || r.bodyA[lane] == 0);
       if (first < 0) {
         first = lane;
       } else if (r.bodyA[lane] != r.bodyA[first] || r.bodyB[lane] != r.bodyB[first]) {
@@ -716,6 +718,7 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
       }
     }
     infos[i].uniform = uniform && first >= 0;
+    infos[i].separateBodies = separate;
     if (!infos[i].uniform) continue;
     for (int lane = 0; lane < kLanes; ++lane) {
       r.bodyA[lane] = r.bodyA[first];

@@ -22,8 +22,10 @@ namespace tumble {
 // - Up to kLanes islands are solved side by side, one island per lane of a SIMD register.
 //   Islands share no moving body, so each lane gets exactly the numbers its island would get
 //   solved alone. A row of every lane is solved at once where the lanes' rows act on the same
-//   body slots (ragdolls built alike have the same rows in the same order); elsewhere each
-//   lane's row is solved on its own, with the same arithmetic. Joint rows are converted the
+//   body slots (ragdolls built alike have the same rows in the same order). Where they act on
+//   different slots (contacts in heaps) and three or four lanes take the row, each lane's
+//   velocities are gathered from its own slots and the rows still solved at once; fewer
+//   lanes' rows are solved one by one, with the same arithmetic. Joint rows are converted the
 //   same way: the k-th constraint of every lane at once (Float4), each lane's arithmetic kept.
 // - Rows are laid out lane by lane (four rows in 352 bytes, with the linear parts of rows
 //   that have them in 192 more), where Bullet keeps 160 bytes a row; body velocities sit in
@@ -104,6 +106,7 @@ class ImpulseSolver : public btConstraintSolver {
     unsigned lanes = 0;    // bit i: lane i has a row here
     bool linear = false;   // some lane's row has linear parts
     bool uniform = false;  // every lane's row acts on the same two slots
+    bool separateBodies = false;  // no lane's row acts on one moving body as both A and B
     int fewestIterations = 1 << 30;  // of the lanes' constraints here (joint rows only)
   };
   // The contact point each lane's contact row came from, to write the results back.
@@ -212,6 +215,8 @@ class ImpulseSolver : public btConstraintSolver {
   void SolveFrictionRows();
   template <bool kLinear, Limits kLimits>
   void SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, unsigned lanes);
+  template <bool kLinear, bool kUpper>
+  void SolveGatheredBlock(Rows& r, const LinearRows* l, unsigned lanes);
   template <bool kLinear, Limits kLimits>
   void SolveLaneRow(Rows& r, const LinearRows* l, int lane);
   void SolvePenetrationLane(Rows& r, const LinearRows& l, int block, int lane, float& residual);
@@ -226,6 +231,7 @@ class ImpulseSolver : public btConstraintSolver {
   bool unitFactors_ = true;  // every body's linear and angular factors are 1
 
   std::vector<Velocities> velocities_;   // by slot
+  Velocities discarded_;                 // what a gathered block's lanes must not write
   std::vector<Velocities> pushTurn_;     // split impulse velocities, by slot
   std::vector<Velocities> factors_;      // linear and angular factors, by slot (unless unitFactors_)
 
