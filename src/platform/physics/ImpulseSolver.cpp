@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -322,10 +323,84 @@ void ImpulseSolver::ConvertJoints() {
       ReadJoint(lane, *l.island.constraints[c], blocks, bodies);
     }
     if (noRows_.size() < static_cast<size_t>(blocks)) noRows_.resize(static_cast<size_t>(blocks), ScratchRow{});
+    int only = -1;  // the one lane with this constraint, if only one has it
+    for (int lane = 0; lane < kLanes; ++lane) {
+      if (rowCounts[lane] > 0) only = only == -1 ? lane : kLanes;
+    }
+    if (only >= 0 && only < kLanes) {
+      ConvertLaneRows(bodies, only, rowCounts[only], firstBlock);
+      continue;
+    }
     for (int j = 0; j < blocks; ++j) {
       unsigned lanes = 0;
       for (int lane = 0; lane < kLanes; ++lane) lanes |= j < rowCounts[lane] ? 1u << lane : 0u;
-      ConvertJointRow(bodies, lanes, j, firstBlock + j);
+      const ScratchRow* s[kLanes];
+      for (int lane = 0; lane < kLanes; ++lane) {
+        s[lane] = &((lanes >> lane & 1u) != 0 ? scratch_[lane] : noRows_)[static_cast<size_t>(j)];
+      }
+      const int block = firstBlock + j;
+      Rows& r = joints_[static_cast<size_t>(block)];
+      const unsigned linear = ConvertJointRows(bodies, s, r, jointLinear_[static_cast<size_t>(block)]);
+      BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+      info.lanes |= lanes;
+      info.linear = info.linear || (linear & lanes) != 0;
+      for (int lane = 0; lane < kLanes; ++lane) {
+        if ((lanes >> lane & 1u) == 0) continue;
+        overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
+        info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
+      }
+    }
+  }
+}
+
+// A constraint only one lane has (an island alone in its group, or the others without it):
+// four of its rows at once instead, the lane's bodies in every column, each row then copied
+// to the lane's column of its block.
+void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock) {
+  for (float(*v)[3][4] : {&bodies.angularFactorA, &bodies.angularFactorB, &bodies.linearVelocityA,
+                          &bodies.linearVelocityB, &bodies.angularVelocityA, &bodies.angularVelocityB,
+                          &bodies.pushFactorA, &bodies.pushFactorB, &bodies.invInertiaA[0], &bodies.invInertiaA[1],
+                          &bodies.invInertiaA[2], &bodies.invInertiaB[0], &bodies.invInertiaB[1],
+                          &bodies.invInertiaB[2]}) {
+    for (float(&k)[4] : *v) k[0] = k[1] = k[2] = k[3] = k[lane];
+  }
+  for (float(*v)[4] : {&bodies.invMassA, &bodies.invMassB, &bodies.breaking, &bodies.damping}) {
+    (*v)[0] = (*v)[1] = (*v)[2] = (*v)[3] = (*v)[lane];
+  }
+  const std::vector<ScratchRow>& scratch = scratch_[lane];
+  for (int j = 0; j < rowCount; j += kLanes) {
+    const ScratchRow* s[kLanes];
+    for (int k = 0; k < kLanes; ++k) s[k] = j + k < rowCount ? &scratch[static_cast<size_t>(j + k)] : &noRows_[0];
+    Rows rows;
+    LinearRows linear;
+    const unsigned nonZero = ConvertJointRows(bodies, s, rows, linear);
+    for (int k = 0; k < kLanes && j + k < rowCount; ++k) {
+      const int block = firstBlock + j + k;
+      Rows& r = joints_[static_cast<size_t>(block)];
+      LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
+      for (auto [from, to] : {std::pair{&rows.relpos1CrossNormal, &r.relpos1CrossNormal},
+                              {&rows.relpos2CrossNormal, &r.relpos2CrossNormal},
+                              {&rows.angularComponentA, &r.angularComponentA},
+                              {&rows.angularComponentB, &r.angularComponentB},
+                              {&linear.contactNormal1, &lin.contactNormal1},
+                              {&linear.contactNormal2, &lin.contactNormal2}, {&linear.pushA, &lin.pushA},
+                              {&linear.pushB, &lin.pushB}}) {
+        Put(*to, lane, Column(*from, k));
+      }
+      r.rhs[lane] = rows.rhs[k];
+      r.cfm[lane] = rows.cfm[k];
+      r.jacDiagABInv[lane] = rows.jacDiagABInv[k];
+      r.lowerLimit[lane] = rows.lowerLimit[k];
+      r.upperLimit[lane] = rows.upperLimit[k];
+      r.appliedImpulse[lane] = 0;
+      r.inverseJacDiag[lane] = rows.inverseJacDiag[k];
+      r.bodyA[lane] = bodies.bodyA[lane];
+      r.bodyB[lane] = bodies.bodyB[lane];
+      BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+      info.lanes |= 1u << lane;
+      info.linear = info.linear || (nonZero >> k & 1u) != 0;
+      overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
+      info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
     }
   }
 }
@@ -392,14 +467,11 @@ void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int block
   bodies.iterations[lane] = iterations;
 }
 
-// Row j of the lanes' k-th constraint, Bullet's per-row arithmetic of convertJoint on every
-// lane. The lanes without a row here compute on zeros; MarkBlocks clears what they leave.
-void ImpulseSolver::ConvertJointRow(const JointBodies& bodies, unsigned lanes, int row, int block) {
-  const ScratchRow* s[kLanes];
-  for (int lane = 0; lane < kLanes; ++lane) {
-    const std::vector<ScratchRow>& rows = (lanes >> lane & 1u) != 0 ? scratch_[lane] : noRows_;
-    s[lane] = &rows[static_cast<size_t>(row)];
-  }
+// Bullet's per-row arithmetic of convertJoint on four rows: each column's row s[i] with the
+// bodies of column i. Columns without a row compute on zeros, to be cleared or left. Returns
+// bit i where row i has a linear part.
+unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
+                                         LinearRows& lin) {
   Float4 j1Linear[4], j1Angular[4], j2Linear[4], j2Angular[4], limits[4];
   Float4::Transpose(s[0]->j1Linear, s[1]->j1Linear, s[2]->j1Linear, s[3]->j1Linear, j1Linear);
   Float4::Transpose(s[0]->j1Angular, s[1]->j1Angular, s[2]->j1Angular, s[3]->j1Angular, j1Angular);
@@ -434,8 +506,6 @@ void ImpulseSolver::ConvertJointRow(const JointBodies& bodies, unsigned lanes, i
   const Float4 penetrationImpulse = rhs * jac;
   const Float4 velocityImpulse = velocityError * jac;
 
-  Rows& r = joints_[static_cast<size_t>(block)];
-  LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
   r1.Store(r.relpos1CrossNormal);
   r2.Store(r.relpos2CrossNormal);
   angularA.Store(r.angularComponentA);
@@ -453,14 +523,7 @@ void ImpulseSolver::ConvertJointRow(const JointBodies& bodies, unsigned lanes, i
   n2.Store(lin.contactNormal2);
   (n1 * LaneVector::Load(bodies.pushFactorA)).Store(lin.pushA);
   (n2 * LaneVector::Load(bodies.pushFactorB)).Store(lin.pushB);
-  BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
-  info.lanes |= lanes;
-  info.linear = info.linear || ((n1.NonZero() | n2.NonZero()).MaskBits() & lanes) != 0;
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if ((lanes >> lane & 1u) == 0) continue;
-    overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
-    info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
-  }
+  return (n1.NonZero() | n2.NonZero()).MaskBits();
 }
 
 void ImpulseSolver::ConvertContacts(int lane) {

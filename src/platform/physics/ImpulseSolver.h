@@ -177,7 +177,9 @@ class ImpulseSolver : public btConstraintSolver {
   };
   void ConvertJoints();
   void ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies);
-  void ConvertJointRow(const JointBodies& bodies, unsigned lanes, int row, int block);
+  void ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock);
+  unsigned ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
+                            LinearRows& lin);
   void ConvertContacts(int lane);
   void ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock);
   void SetUpContactRow(int lane, int block, btManifoldPoint& cp, const BodyState& a, const BodyState& b, int slotA,
