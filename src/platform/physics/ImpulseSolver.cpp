@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btTransformUtil.h>
+
+#include "platform/physics/Float4.h"
 
 namespace tumble {
 
@@ -39,6 +42,27 @@ template <class State>
 btVector3 VelocityNoDelta(const State& s, const btVector3& relPos) {
   if (s.body == nullptr) return btVector3(0, 0, 0);
   return s.linearVelocity + s.externalForceImpulse + (s.angularVelocity + s.externalTorqueImpulse).cross(relPos);
+}
+
+// A btVector3 in every lane: its three floats as Float4s, loaded from and stored to lane columns.
+struct LaneVector {
+  Float4 x, y, z;
+  static LaneVector Load(const float (&v)[3][4]) { return {Float4::Load(v[0]), Float4::Load(v[1]), Float4::Load(v[2])}; }
+  void Store(float (&v)[3][4]) const {
+    x.Store(v[0]);
+    y.Store(v[1]);
+    z.Store(v[2]);
+  }
+  // btVector3::dot: (x·x + y·y) + z·z.
+  Float4 Dot(const LaneVector& o) const { return x * o.x + y * o.y + z * o.z; }
+  LaneVector operator*(const LaneVector& o) const { return {x * o.x, y * o.y, z * o.z}; }
+  LaneVector operator*(Float4 s) const { return {x * s, y * s, z * s}; }
+  Float4 NonZero() const { return (x != Float4(0)) | (y != Float4(0)) | (z != Float4(0)); }
+};
+
+// btMatrix3x3 times btVector3: each row's dot with the vector.
+LaneVector Times(const float (&m)[3][3][4], const LaneVector& v) {
+  return {LaneVector::Load(m[0]).Dot(v), LaneVector::Load(m[1]).Dot(v), LaneVector::Load(m[2]).Dot(v)};
 }
 
 }  // namespace
@@ -80,10 +104,8 @@ void ImpulseSolver::SolveIslands(const Island* islands, int count, const btConta
     CountContactPoints(lane);
   }
   LayOutBlocks();
-  for (int lane = 0; lane < laneCount_; ++lane) {
-    ConvertJoints(lane);
-    ConvertContacts(lane);
-  }
+  ConvertJoints();
+  for (int lane = 0; lane < laneCount_; ++lane) ConvertContacts(lane);
   MarkBlocks(joints_, jointLinear_, jointInfo_);
   MarkBlocks(contacts_, contactLinear_, contactInfo_);
   MarkBlocks(frictions_, frictionLinear_, frictionInfo_);
@@ -283,36 +305,127 @@ void ImpulseSolver::LayOutBlocks() {
   friction_.assign(contactBlocks * kLanes, 0.0f);
 }
 
-void ImpulseSolver::ConvertJoints(int lane) {
-  Lane& l = lanes_[lane];
-  for (int i = 0; i < l.island.constraintCount; ++i) {
-    const int rows = l.rowCounts[static_cast<size_t>(i)];
-    if (rows > 0) ConvertJoint(lane, *l.island.constraints[i], rows, jointBlockStart_[static_cast<size_t>(i)]);
+// btSequentialImpulseConstraintSolver::convertJoint, the k-th constraint of every lane at once:
+// each lane's getInfo2 writes into a scratch of compact rows, then the rows of the lanes are
+// converted side by side, every lane with the arithmetic of Bullet's loop over its rows.
+void ImpulseSolver::ConvertJoints() {
+  const size_t constraints = jointBlockStart_.size() - 1;
+  for (size_t c = 0; c < constraints; ++c) {
+    const int firstBlock = jointBlockStart_[c];
+    const int blocks = jointBlockStart_[c + 1] - firstBlock;
+    if (blocks == 0) continue;
+    JointBodies bodies{};
+    int rowCounts[kLanes] = {};
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      const Lane& l = lanes_[lane];
+      if (c >= l.rowCounts.size() || l.rowCounts[c] == 0) continue;
+      rowCounts[lane] = l.rowCounts[c];
+      ReadJoint(lane, *l.island.constraints[c], blocks, bodies);
+    }
+    if (noRows_.size() < static_cast<size_t>(blocks)) noRows_.resize(static_cast<size_t>(blocks), ScratchRow{});
+    int only = -1;  // the one lane with this constraint, if only one has it
+    for (int lane = 0; lane < kLanes; ++lane) {
+      if (rowCounts[lane] > 0) only = only == -1 ? lane : kLanes;
+    }
+    if (only >= 0 && only < kLanes) {
+      ConvertLaneRows(bodies, only, rowCounts[only], firstBlock);
+      continue;
+    }
+    for (int j = 0; j < blocks; ++j) {
+      unsigned lanes = 0;
+      for (int lane = 0; lane < kLanes; ++lane) lanes |= j < rowCounts[lane] ? 1u << lane : 0u;
+      const ScratchRow* s[kLanes];
+      for (int lane = 0; lane < kLanes; ++lane) {
+        s[lane] = &((lanes >> lane & 1u) != 0 ? scratch_[lane] : noRows_)[static_cast<size_t>(j)];
+      }
+      const int block = firstBlock + j;
+      Rows& r = joints_[static_cast<size_t>(block)];
+      const unsigned linear = ConvertJointRows(bodies, s, r, jointLinear_[static_cast<size_t>(block)]);
+      BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+      info.lanes |= lanes;
+      info.linear = info.linear || (linear & lanes) != 0;
+      for (int lane = 0; lane < kLanes; ++lane) {
+        if ((lanes >> lane & 1u) == 0) continue;
+        overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
+        info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
+      }
+    }
   }
 }
 
-// btSequentialImpulseConstraintSolver::convertJoint, with getInfo2 writing into a scratch of
-// compact rows.
-void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int rowCount, int firstBlock) {
+// A constraint only one lane has (an island alone in its group, or the others without it):
+// four of its rows at once instead, the lane's bodies in every column, each row then copied
+// to the lane's column of its block.
+void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock) {
+  for (float(*v)[3][4] : {&bodies.angularFactorA, &bodies.angularFactorB, &bodies.linearVelocityA,
+                          &bodies.linearVelocityB, &bodies.angularVelocityA, &bodies.angularVelocityB,
+                          &bodies.pushFactorA, &bodies.pushFactorB, &bodies.invInertiaA[0], &bodies.invInertiaA[1],
+                          &bodies.invInertiaA[2], &bodies.invInertiaB[0], &bodies.invInertiaB[1],
+                          &bodies.invInertiaB[2]}) {
+    for (float(&k)[4] : *v) k[0] = k[1] = k[2] = k[3] = k[lane];
+  }
+  for (float(*v)[4] : {&bodies.invMassA, &bodies.invMassB, &bodies.breaking, &bodies.damping}) {
+    (*v)[0] = (*v)[1] = (*v)[2] = (*v)[3] = (*v)[lane];
+  }
+  const std::vector<ScratchRow>& scratch = scratch_[lane];
+  for (int j = 0; j < rowCount; j += kLanes) {
+    const ScratchRow* s[kLanes];
+    for (int k = 0; k < kLanes; ++k) s[k] = j + k < rowCount ? &scratch[static_cast<size_t>(j + k)] : &noRows_[0];
+    Rows rows;
+    LinearRows linear;
+    const unsigned nonZero = ConvertJointRows(bodies, s, rows, linear);
+    for (int k = 0; k < kLanes && j + k < rowCount; ++k) {
+      const int block = firstBlock + j + k;
+      Rows& r = joints_[static_cast<size_t>(block)];
+      LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
+      for (auto [from, to] : {std::pair{&rows.relpos1CrossNormal, &r.relpos1CrossNormal},
+                              {&rows.relpos2CrossNormal, &r.relpos2CrossNormal},
+                              {&rows.angularComponentA, &r.angularComponentA},
+                              {&rows.angularComponentB, &r.angularComponentB},
+                              {&linear.contactNormal1, &lin.contactNormal1},
+                              {&linear.contactNormal2, &lin.contactNormal2}, {&linear.pushA, &lin.pushA},
+                              {&linear.pushB, &lin.pushB}}) {
+        Put(*to, lane, Column(*from, k));
+      }
+      r.rhs[lane] = rows.rhs[k];
+      r.cfm[lane] = rows.cfm[k];
+      r.jacDiagABInv[lane] = rows.jacDiagABInv[k];
+      r.lowerLimit[lane] = rows.lowerLimit[k];
+      r.upperLimit[lane] = rows.upperLimit[k];
+      r.appliedImpulse[lane] = 0;
+      r.inverseJacDiag[lane] = rows.inverseJacDiag[k];
+      r.bodyA[lane] = bodies.bodyA[lane];
+      r.bodyB[lane] = bodies.bodyB[lane];
+      BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+      info.lanes |= 1u << lane;
+      info.linear = info.linear || (nonZero >> k & 1u) != 0;
+      overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
+      info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
+    }
+  }
+}
+
+// A lane's constraint: its rows from getInfo2 into the lane's scratch (rows past its own
+// count stay zeros), what they read of its bodies into the lane's column of bodies.
+void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies) {
   Lane& l = lanes_[lane];
   const btRigidBody& rbA = constraint.getRigidBodyA();
   const btRigidBody& rbB = constraint.getRigidBodyB();
   const BodyState& a = StateOf(lane, rbA, kinematic_[0]);
   const BodyState& b = StateOf(lane, rbB, kinematic_[1]);
-  const int slotA = SlotOf(rbA);
-  const int slotB = SlotOf(rbB);
   const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
                                                                          : info_->m_numIterations;
   l.maxIterations = std::max(l.maxIterations, iterations);
 
-  scratch_.resize(static_cast<size_t>(rowCount));
-  for (ScratchRow& r : scratch_) {
+  std::vector<ScratchRow>& scratch = scratch_[lane];
+  scratch.resize(static_cast<size_t>(blocks));
+  for (ScratchRow& r : scratch) {
     std::memset(static_cast<void*>(&r), 0, sizeof(ScratchRow));
     r.lower = -SIMD_INFINITY;
     r.upper = SIMD_INFINITY;
   }
   static_assert(sizeof(ScratchRow) == kScratchRowFloats * sizeof(float));
-  ScratchRow& first = scratch_[0];
+  ScratchRow& first = scratch[0];
   btTypedConstraint::btConstraintInfo2 info2;
   info2.fps = 1.f / info_->m_timeStep;
   info2.erp = info_->m_erp;
@@ -330,79 +443,87 @@ void ImpulseSolver::ConvertJoint(int lane, btTypedConstraint& constraint, int ro
   info2.m_numIterations = info_->m_numIterations;
   constraint.getInfo2(&info2);
 
-  const btScalar breaking = constraint.getBreakingImpulseThreshold();
   const btVector3 zero(0, 0, 0);
-  const btVector3 externalForceA = a.body != nullptr ? a.externalForceImpulse : zero;
-  const btVector3 externalTorqueA = a.body != nullptr ? a.externalTorqueImpulse : zero;
-  const btVector3 externalForceB = b.body != nullptr ? b.externalForceImpulse : zero;
-  const btVector3 externalTorqueB = b.body != nullptr ? b.externalTorqueImpulse : zero;
-  // What the rows read of the two bodies, copied out once: the rows' stores could otherwise
-  // alias the bodies' floats and have each row read them again.
-  const btMatrix3x3 invInertiaA = rbA.getInvInertiaTensorWorld();
-  const btMatrix3x3 invInertiaB = rbB.getInvInertiaTensorWorld();
-  const btVector3 angularFactorA = rbA.getAngularFactor();
-  const btVector3 angularFactorB = rbB.getAngularFactor();
-  const btScalar invMassA = rbA.getInvMass();
-  const btScalar invMassB = rbB.getInvMass();
-  const btVector3 linearA = rbA.getLinearVelocity() + externalForceA;
-  const btVector3 angularVelocityA = rbA.getAngularVelocity() + externalTorqueA;
-  const btVector3 linearB = rbB.getLinearVelocity() + externalForceB;
-  const btVector3 angularVelocityB = rbB.getAngularVelocity() + externalTorqueB;
-  const btVector3 pushFactorA = a.invMass;
-  const btVector3 pushFactorB = b.invMass;
-  const btScalar damping = info2.m_damping;
-  for (int j = 0; j < rowCount; ++j) {
-    const ScratchRow& s = scratch_[static_cast<size_t>(j)];
-    const int block = firstBlock + j;
-    Rows& r = joints_[static_cast<size_t>(block)];
-    LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
-    const btVector3 n1(s.j1Linear[0], s.j1Linear[1], s.j1Linear[2]);
-    const btVector3 r1(s.j1Angular[0], s.j1Angular[1], s.j1Angular[2]);
-    const btVector3 n2(s.j2Linear[0], s.j2Linear[1], s.j2Linear[2]);
-    const btVector3 r2(s.j2Angular[0], s.j2Angular[1], s.j2Angular[2]);
-    btScalar upper = s.upper;
-    btScalar lower = s.lower;
-    if (upper >= breaking) upper = breaking;
-    if (lower <= -breaking) lower = -breaking;
-    const btVector3 iMJaA = invInertiaA * r1;
-    const btVector3 iMJaB = invInertiaB * r2;
-    const btVector3 angularA = iMJaA * angularFactorA;
-    const btVector3 angularB = iMJaB * angularFactorB;
-    btScalar sum = (n1 * invMassA).dot(n1);
-    sum += iMJaA.dot(r1);
-    sum += (n2 * invMassB).dot(n2);
-    sum += iMJaB.dot(r2);
-    const btScalar jac = btFabs(sum) > SIMD_EPSILON ? 1.f / sum : 0.f;
-    const btScalar vel1Dotn = n1.dot(linearA) + r1.dot(angularVelocityA);
-    const btScalar vel2Dotn = n2.dot(linearB) + r2.dot(angularVelocityB);
-    const btScalar relVel = vel1Dotn + vel2Dotn;
-    const btScalar velocityError = btScalar(0) - relVel * damping;
-    const btScalar penetrationImpulse = s.rhs * jac;
-    const btScalar velocityImpulse = velocityError * jac;
-
-    Put(r.relpos1CrossNormal, lane, r1);
-    Put(r.relpos2CrossNormal, lane, r2);
-    Put(r.angularComponentA, lane, angularA);
-    Put(r.angularComponentB, lane, angularB);
-    r.rhs[lane] = penetrationImpulse + velocityImpulse;
-    r.cfm[lane] = s.cfm;
-    r.jacDiagABInv[lane] = jac;
-    r.lowerLimit[lane] = lower;
-    r.upperLimit[lane] = upper;
-    r.appliedImpulse[lane] = 0;
-    r.inverseJacDiag[lane] = 1. / jac;
-    r.bodyA[lane] = slotA;
-    r.bodyB[lane] = slotB;
-    Put(lin.contactNormal1, lane, n1);
-    Put(lin.contactNormal2, lane, n2);
-    Put(lin.pushA, lane, n1 * pushFactorA);
-    Put(lin.pushB, lane, n2 * pushFactorB);
-    BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
-    info.lanes |= 1u << lane;
-    info.linear = info.linear || !n1.isZero() || !n2.isZero();
-    overrideIterations_[static_cast<size_t>(block) * kLanes + lane] = iterations;
-    info.fewestIterations = std::min(info.fewestIterations, iterations);
+  const btMatrix3x3& invInertiaA = rbA.getInvInertiaTensorWorld();
+  const btMatrix3x3& invInertiaB = rbB.getInvInertiaTensorWorld();
+  for (int k = 0; k < 3; ++k) {
+    Put(bodies.invInertiaA[k], lane, invInertiaA[k]);
+    Put(bodies.invInertiaB[k], lane, invInertiaB[k]);
   }
+  Put(bodies.angularFactorA, lane, rbA.getAngularFactor());
+  Put(bodies.angularFactorB, lane, rbB.getAngularFactor());
+  Put(bodies.linearVelocityA, lane, rbA.getLinearVelocity() + (a.body != nullptr ? a.externalForceImpulse : zero));
+  Put(bodies.linearVelocityB, lane, rbB.getLinearVelocity() + (b.body != nullptr ? b.externalForceImpulse : zero));
+  Put(bodies.angularVelocityA, lane, rbA.getAngularVelocity() + (a.body != nullptr ? a.externalTorqueImpulse : zero));
+  Put(bodies.angularVelocityB, lane, rbB.getAngularVelocity() + (b.body != nullptr ? b.externalTorqueImpulse : zero));
+  Put(bodies.pushFactorA, lane, a.invMass);
+  Put(bodies.pushFactorB, lane, b.invMass);
+  bodies.invMassA[lane] = rbA.getInvMass();
+  bodies.invMassB[lane] = rbB.getInvMass();
+  bodies.breaking[lane] = constraint.getBreakingImpulseThreshold();
+  bodies.damping[lane] = info2.m_damping;
+  bodies.bodyA[lane] = SlotOf(rbA);
+  bodies.bodyB[lane] = SlotOf(rbB);
+  bodies.iterations[lane] = iterations;
+}
+
+// Bullet's per-row arithmetic of convertJoint on four rows: each column's row s[i] with the
+// bodies of column i. Columns without a row compute on zeros, to be cleared or left. Returns
+// bit i where row i has a linear part.
+unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
+                                         LinearRows& lin) {
+  Float4 j1Linear[4], j1Angular[4], j2Linear[4], j2Angular[4], limits[4];
+  Float4::Transpose(s[0]->j1Linear, s[1]->j1Linear, s[2]->j1Linear, s[3]->j1Linear, j1Linear);
+  Float4::Transpose(s[0]->j1Angular, s[1]->j1Angular, s[2]->j1Angular, s[3]->j1Angular, j1Angular);
+  Float4::Transpose(s[0]->j2Linear, s[1]->j2Linear, s[2]->j2Linear, s[3]->j2Linear, j2Linear);
+  Float4::Transpose(s[0]->j2Angular, s[1]->j2Angular, s[2]->j2Angular, s[3]->j2Angular, j2Angular);
+  Float4::Transpose(&s[0]->rhs, &s[1]->rhs, &s[2]->rhs, &s[3]->rhs, limits);  // rhs, cfm, lower, upper
+  const LaneVector n1{j1Linear[0], j1Linear[1], j1Linear[2]};
+  const LaneVector r1{j1Angular[0], j1Angular[1], j1Angular[2]};
+  const LaneVector n2{j2Linear[0], j2Linear[1], j2Linear[2]};
+  const LaneVector r2{j2Angular[0], j2Angular[1], j2Angular[2]};
+  const Float4 rhs = limits[0];
+  const Float4 cfm = limits[1];
+
+  const Float4 breaking = Float4::Load(bodies.breaking);
+  const Float4 upper = Float4::Select(limits[3] >= breaking, breaking, limits[3]);
+  const Float4 lower = Float4::Select(limits[2] <= -breaking, -breaking, limits[2]);
+  const LaneVector iMJaA = Times(bodies.invInertiaA, r1);
+  const LaneVector iMJaB = Times(bodies.invInertiaB, r2);
+  const LaneVector angularA = iMJaA * LaneVector::Load(bodies.angularFactorA);
+  const LaneVector angularB = iMJaB * LaneVector::Load(bodies.angularFactorB);
+  Float4 sum = (n1 * Float4::Load(bodies.invMassA)).Dot(n1);
+  sum = sum + iMJaA.Dot(r1);
+  sum = sum + (n2 * Float4::Load(bodies.invMassB)).Dot(n2);
+  sum = sum + iMJaB.Dot(r2);
+  const Float4 jac = Float4::Select(sum.Abs() > Float4(SIMD_EPSILON), Float4(1.f) / sum, Float4(0.f));
+  const Float4 vel1Dotn =
+      n1.Dot(LaneVector::Load(bodies.linearVelocityA)) + r1.Dot(LaneVector::Load(bodies.angularVelocityA));
+  const Float4 vel2Dotn =
+      n2.Dot(LaneVector::Load(bodies.linearVelocityB)) + r2.Dot(LaneVector::Load(bodies.angularVelocityB));
+  const Float4 relVel = vel1Dotn + vel2Dotn;
+  const Float4 velocityError = Float4(0.f) - relVel * Float4::Load(bodies.damping);
+  const Float4 penetrationImpulse = rhs * jac;
+  const Float4 velocityImpulse = velocityError * jac;
+
+  r1.Store(r.relpos1CrossNormal);
+  r2.Store(r.relpos2CrossNormal);
+  angularA.Store(r.angularComponentA);
+  angularB.Store(r.angularComponentB);
+  (penetrationImpulse + velocityImpulse).Store(r.rhs);
+  cfm.Store(r.cfm);
+  jac.Store(r.jacDiagABInv);
+  lower.Store(r.lowerLimit);
+  upper.Store(r.upperLimit);
+  Float4(0.f).Store(r.appliedImpulse);
+  jac.StoreInverseDouble(r.inverseJacDiag);
+  std::memcpy(r.bodyA, bodies.bodyA, sizeof r.bodyA);
+  std::memcpy(r.bodyB, bodies.bodyB, sizeof r.bodyB);
+  n1.Store(lin.contactNormal1);
+  n2.Store(lin.contactNormal2);
+  (n1 * LaneVector::Load(bodies.pushFactorA)).Store(lin.pushA);
+  (n2 * LaneVector::Load(bodies.pushFactorB)).Store(lin.pushB);
+  return (n1.NonZero() | n2.NonZero()).MaskBits();
 }
 
 void ImpulseSolver::ConvertContacts(int lane) {
@@ -649,8 +770,10 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
     }
     int first = -1;
     bool uniform = true;
+    bool separate = true;
     for (int lane = 0; lane < laneCount_; ++lane) {
       if ((infos[i].lanes >> lane & 1u) == 0) continue;
+      separate = separate && (r.bodyA[lane] != r.bodyB[lane] || r.bodyA[lane] == 0);
       if (first < 0) {
         first = lane;
       } else if (r.bodyA[lane] != r.bodyA[first] || r.bodyB[lane] != r.bodyB[first]) {
@@ -658,6 +781,7 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
       }
     }
     infos[i].uniform = uniform && first >= 0;
+    infos[i].separateBodies = separate;
     if (!infos[i].uniform) continue;
     for (int lane = 0; lane < kLanes; ++lane) {
       r.bodyA[lane] = r.bodyA[first];

@@ -22,8 +22,11 @@ namespace tumble {
 // - Up to kLanes islands are solved side by side, one island per lane of a SIMD register.
 //   Islands share no moving body, so each lane gets exactly the numbers its island would get
 //   solved alone. A row of every lane is solved at once where the lanes' rows act on the same
-//   body slots (ragdolls built alike have the same rows in the same order); elsewhere each
-//   lane's row is solved on its own, with the same arithmetic.
+//   body slots (ragdolls built alike have the same rows in the same order). Where they act on
+//   different slots (contacts in heaps) and three or four lanes take the row, each lane's
+//   velocities are gathered from its own slots and the rows still solved at once; fewer
+//   lanes' rows are solved one by one, with the same arithmetic. Joint rows are converted the
+//   same way: the k-th constraint of every lane at once (Float4), each lane's arithmetic kept.
 // - Rows are laid out lane by lane (four rows in 352 bytes, with the linear parts of rows
 //   that have them in 192 more), where Bullet keeps 160 bytes a row; body velocities sit in
 //   slots of four lanes (96 bytes). The working set of four ragdolls stays in the cache.
@@ -103,6 +106,7 @@ class ImpulseSolver : public btConstraintSolver {
     unsigned lanes = 0;    // bit i: lane i has a row here
     bool linear = false;   // some lane's row has linear parts
     bool uniform = false;  // every lane's row acts on the same two slots
+    bool separateBodies = false;  // no lane's row acts on one moving body as both A and B
     int fewestIterations = 1 << 30;  // of the lanes' constraints here (joint rows only)
   };
   // The contact point each lane's contact row came from, to write the results back.
@@ -151,8 +155,31 @@ class ImpulseSolver : public btConstraintSolver {
   void CountJointRows(int lane);
   void CountContactPoints(int lane);
   void LayOutBlocks();
-  void ConvertJoints(int lane);
-  void ConvertJoint(int lane, btTypedConstraint& constraint, int rowCount, int firstBlock);
+  // The k-th constraint of every lane: what the rows read of its two bodies, lane by lane.
+  struct alignas(16) JointBodies {
+    float invInertiaA[3][3][4];
+    float invInertiaB[3][3][4];
+    float angularFactorA[3][4];
+    float angularFactorB[3][4];
+    float linearVelocityA[3][4];  // with the external force's impulse
+    float linearVelocityB[3][4];
+    float angularVelocityA[3][4];  // with the external torque's impulse
+    float angularVelocityB[3][4];
+    float pushFactorA[3][4];  // the inverse mass times the linear factor
+    float pushFactorB[3][4];
+    float invMassA[4];
+    float invMassB[4];
+    float breaking[4];
+    float damping[4];
+    int bodyA[4];
+    int bodyB[4];
+    int iterations[4];
+  };
+  void ConvertJoints();
+  void ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies);
+  void ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock);
+  unsigned ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
+                            LinearRows& lin);
   void ConvertContacts(int lane);
   void ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock);
   void SetUpContactRow(int lane, int block, btManifoldPoint& cp, const BodyState& a, const BodyState& b, int slotA,
@@ -190,6 +217,8 @@ class ImpulseSolver : public btConstraintSolver {
   void SolveFrictionRows();
   template <bool kLinear, Limits kLimits>
   void SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, unsigned lanes);
+  template <bool kLinear, bool kUpper>
+  void SolveGatheredBlock(Rows& r, const LinearRows* l, unsigned lanes);
   template <bool kLinear, Limits kLimits>
   void SolveLaneRow(Rows& r, const LinearRows* l, int lane);
   void SolvePenetrationLane(Rows& r, const LinearRows& l, int block, int lane, float& residual);
@@ -204,6 +233,7 @@ class ImpulseSolver : public btConstraintSolver {
   bool unitFactors_ = true;  // every body's linear and angular factors are 1
 
   std::vector<Velocities> velocities_;   // by slot
+  Velocities discarded_;                 // what a gathered block's lanes must not write
   std::vector<Velocities> pushTurn_;     // split impulse velocities, by slot
   std::vector<Velocities> factors_;      // linear and angular factors, by slot (unless unitFactors_)
 
@@ -224,7 +254,8 @@ class ImpulseSolver : public btConstraintSolver {
   std::vector<BlockInfo> frictionInfo_;
   std::vector<float> friction_;          // kLanes per friction block: the combined friction
 
-  std::vector<ScratchRow> scratch_;
+  std::vector<ScratchRow> scratch_[kLanes];  // by lane, as many rows as the constraint's blocks
+  std::vector<ScratchRow> noRows_;           // zeros, for the lanes without the constraint
   BodyState kinematic_[2];  // a kinematic body of the row being set up, as StateOf reads it
   std::vector<btRigidBody*> groupBodies_;  // for solveGroup
 };

@@ -4,6 +4,7 @@
 // four lanes at once.
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/physics/ImpulseSolver.h"
 
@@ -39,6 +40,11 @@ inline __m128 Dot(const float (&a)[3][4], const float (&b)[3][4]) {
   const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_load_ps(a[0]), _mm_load_ps(b[0])),
                                _mm_mul_ps(_mm_load_ps(a[1]), _mm_load_ps(b[1])));
   return _mm_add_ps(xy, _mm_mul_ps(_mm_load_ps(a[2]), _mm_load_ps(b[2])));
+}
+
+inline __m128 Dot(const float (&a)[3][4], const __m128 (&b)[3]) {
+  const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_load_ps(a[0]), b[0]), _mm_mul_ps(_mm_load_ps(a[1]), b[1]));
+  return _mm_add_ps(xy, _mm_mul_ps(_mm_load_ps(a[2]), b[2]));
 }
 
 // All bits set in the lanes whose bit is set in lanes.
@@ -226,37 +232,82 @@ void ImpulseSolver::SolveFrictionRows() {
   }
 }
 
+#if TUMBLE_SOLVER_SSE
+
+namespace {
+
+// A body's velocity changes in every lane of a block.
+struct BodyVectors {
+  __m128 linear[3];
+  __m128 angular[3];
+};
+
+// Each lane's own column of its own slot.
+template <class Velocities>
+BodyVectors Gather(Velocities* const (&slots)[4]) {
+  BodyVectors v;
+  for (int k = 0; k < 3; ++k) {
+    v.linear[k] = _mm_setr_ps(slots[0]->linear[k][0], slots[1]->linear[k][1], slots[2]->linear[k][2],
+                              slots[3]->linear[k][3]);
+    v.angular[k] = _mm_setr_ps(slots[0]->angular[k][0], slots[1]->angular[k][1], slots[2]->angular[k][2],
+                               slots[3]->angular[k][3]);
+  }
+  return v;
+}
+
+// Bullet's row arithmetic up to the velocity change, on every lane: the new applied impulses
+// and residuals of the active lanes; returns the change of impulse, zero where not active.
+// The bodies' velocities are a slot's (in memory) or gathered ones (BodyVectors).
+template <bool kLinear, bool kUpper, class Rows, class LinearRows, class Body>
+[[gnu::always_inline]] inline __m128 SolveImpulse(Rows& r, const LinearRows* l, __m128 active, const Body& a,
+                                                  const Body& b, float* residuals) {
+  const __m128 applied = _mm_load_ps(r.appliedImpulse);
+  __m128 deltaImpulse = _mm_sub_ps(_mm_load_ps(r.rhs), _mm_mul_ps(applied, _mm_load_ps(r.cfm)));
+  __m128 dv1 = Dot(r.relpos1CrossNormal, a.angular);
+  __m128 dv2 = Dot(r.relpos2CrossNormal, b.angular);
+  if constexpr (kLinear) {
+    dv1 = _mm_add_ps(Dot(l->contactNormal1, a.linear), dv1);
+    dv2 = _mm_add_ps(Dot(l->contactNormal2, b.linear), dv2);
+  }
+  const __m128 jac = _mm_load_ps(r.jacDiagABInv);
+  deltaImpulse = _mm_sub_ps(deltaImpulse, _mm_mul_ps(dv1, jac));
+  deltaImpulse = _mm_sub_ps(deltaImpulse, _mm_mul_ps(dv2, jac));
+  const __m128 sum = _mm_add_ps(applied, deltaImpulse);
+  const __m128 lower = _mm_load_ps(r.lowerLimit);
+  const __m128 below = _mm_cmplt_ps(sum, lower);
+  __m128 solved = Select(below, _mm_sub_ps(lower, applied), deltaImpulse);
+  __m128 next = Select(below, lower, sum);
+  if constexpr (kUpper) {
+    const __m128 upper = _mm_load_ps(r.upperLimit);
+    const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(sum, upper));
+    solved = Select(above, _mm_sub_ps(upper, applied), solved);
+    next = Select(above, upper, next);
+  }
+  deltaImpulse = _mm_and_ps(active, solved);
+  _mm_store_ps(r.appliedImpulse, Select(active, next, applied));
+  const __m128d low = _mm_mul_pd(_mm_cvtps_pd(deltaImpulse), _mm_load_pd(&r.inverseJacDiag[0]));
+  const __m128d high =
+      _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(deltaImpulse, deltaImpulse)), _mm_load_pd(&r.inverseJacDiag[2]));
+  const __m128 residual = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+  const __m128 squared = _mm_mul_ps(residual, residual);
+  const __m128 old = _mm_load_ps(residuals);
+  const __m128 kept = Select(_mm_cmpgt_ps(old, squared), old, squared);
+  _mm_store_ps(residuals, Select(active, kept, old));
+  return deltaImpulse;
+}
+
+}  // namespace
+
+#endif
+
 template <bool kLinear, ImpulseSolver::Limits kLimits>
 void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& info, unsigned lanes) {
 #if TUMBLE_SOLVER_SSE
+  constexpr bool kUpper = kLimits == Limits::Both;
   if (info.uniform) {
-    const __m128 active = LaneMask(lanes);
     Velocities& a = velocities_[static_cast<size_t>(r.bodyA[0])];
     Velocities& b = velocities_[static_cast<size_t>(r.bodyB[0])];
-    const __m128 applied = _mm_load_ps(r.appliedImpulse);
-    __m128 deltaImpulse = _mm_sub_ps(_mm_load_ps(r.rhs), _mm_mul_ps(applied, _mm_load_ps(r.cfm)));
-    __m128 dv1 = Dot(r.relpos1CrossNormal, a.angular);
-    __m128 dv2 = Dot(r.relpos2CrossNormal, b.angular);
-    if constexpr (kLinear) {
-      dv1 = _mm_add_ps(Dot(l->contactNormal1, a.linear), dv1);
-      dv2 = _mm_add_ps(Dot(l->contactNormal2, b.linear), dv2);
-    }
-    const __m128 jac = _mm_load_ps(r.jacDiagABInv);
-    deltaImpulse = _mm_sub_ps(deltaImpulse, _mm_mul_ps(dv1, jac));
-    deltaImpulse = _mm_sub_ps(deltaImpulse, _mm_mul_ps(dv2, jac));
-    const __m128 sum = _mm_add_ps(applied, deltaImpulse);
-    const __m128 lower = _mm_load_ps(r.lowerLimit);
-    const __m128 below = _mm_cmplt_ps(sum, lower);
-    __m128 solved = Select(below, _mm_sub_ps(lower, applied), deltaImpulse);
-    __m128 next = Select(below, lower, sum);
-    if constexpr (kLimits == Limits::Both) {
-      const __m128 upper = _mm_load_ps(r.upperLimit);
-      const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(sum, upper));
-      solved = Select(above, _mm_sub_ps(upper, applied), solved);
-      next = Select(above, upper, next);
-    }
-    deltaImpulse = _mm_and_ps(active, solved);
-    _mm_store_ps(r.appliedImpulse, Select(active, next, applied));
+    const __m128 deltaImpulse = SolveImpulse<kLinear, kUpper>(r, l, LaneMask(lanes), a, b, residual_);
     const bool factors = !unitFactors_;
     if (r.bodyA[0] != 0) {
       const Velocities& f = factors_[static_cast<size_t>(r.bodyA[0])];
@@ -278,13 +329,11 @@ void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& in
         AddAngular<false>(b.angular, r.angularComponentB, deltaImpulse, f.angular);
       }
     }
-    const __m128d low = _mm_mul_pd(_mm_cvtps_pd(deltaImpulse), _mm_load_pd(&r.inverseJacDiag[0]));
-    const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(deltaImpulse, deltaImpulse)), _mm_load_pd(&r.inverseJacDiag[2]));
-    const __m128 residual = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-    const __m128 squared = _mm_mul_ps(residual, residual);
-    const __m128 old = _mm_load_ps(residual_);
-    const __m128 kept = Select(_mm_cmpgt_ps(old, squared), old, squared);
-    _mm_store_ps(residual_, Select(active, kept, old));
+    return;
+  }
+  // Gathering and scattering cost about what three lanes' rows solved one by one cost.
+  if (info.separateBodies && unitFactors_ && std::popcount(lanes) >= 3) {
+    SolveGatheredBlock<kLinear, kUpper>(r, l, lanes);
     return;
   }
 #else
@@ -294,6 +343,62 @@ void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& in
     if (lanes >> i & 1u) SolveLaneRow<kLinear, kLimits>(r, l, i);
   }
 }
+
+#if TUMBLE_SOLVER_SSE
+namespace {
+
+// Lane kLane of each of v into the lane's column of to.
+template <int kLane>
+inline void ScatterLane(const __m128 (&v)[3], float (&to)[3][4]) {
+  for (int k = 0; k < 3; ++k) _mm_store_ss(&to[k][kLane], _mm_shuffle_ps(v[k], v[k], _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
+}
+
+template <class Velocities>
+inline void Scatter(const BodyVectors& v, Velocities* const (&to)[4]) {
+  ScatterLane<0>(v.linear, to[0]->linear);
+  ScatterLane<1>(v.linear, to[1]->linear);
+  ScatterLane<2>(v.linear, to[2]->linear);
+  ScatterLane<3>(v.linear, to[3]->linear);
+  ScatterLane<0>(v.angular, to[0]->angular);
+  ScatterLane<1>(v.angular, to[1]->angular);
+  ScatterLane<2>(v.angular, to[2]->angular);
+  ScatterLane<3>(v.angular, to[3]->angular);
+}
+
+}  // namespace
+
+// Lanes whose rows act on different slots: each lane's velocities are gathered from its own
+// slots into registers, solved four at once, and written back to the slots of the active lanes.
+// What a lane must not write (slot 0, the fixed body, or a lane not taking this row) goes to a
+// slot that nothing reads. A lane's two slots differ, so writing A's then B's loses nothing.
+template <bool kLinear, bool kUpper>
+void ImpulseSolver::SolveGatheredBlock(Rows& r, const LinearRows* l, unsigned lanes) {
+  Velocities* a[kLanes];
+  Velocities* b[kLanes];
+  Velocities* toA[kLanes];
+  Velocities* toB[kLanes];
+  for (int i = 0; i < kLanes; ++i) {
+    a[i] = &velocities_[static_cast<size_t>(r.bodyA[i])];
+    b[i] = &velocities_[static_cast<size_t>(r.bodyB[i])];
+    const bool takes = (lanes >> i & 1u) != 0;
+    toA[i] = takes && r.bodyA[i] != 0 ? a[i] : &discarded_;
+    toB[i] = takes && r.bodyB[i] != 0 ? b[i] : &discarded_;
+  }
+  BodyVectors va = Gather(a);
+  BodyVectors vb = Gather(b);
+  const __m128 deltaImpulse = SolveImpulse<kLinear, kUpper>(r, l, LaneMask(lanes), va, vb, residual_);
+  for (int k = 0; k < 3; ++k) {
+    if constexpr (kLinear) {
+      va.linear[k] = _mm_add_ps(va.linear[k], _mm_mul_ps(_mm_load_ps(l->pushA[k]), deltaImpulse));
+      vb.linear[k] = _mm_add_ps(vb.linear[k], _mm_mul_ps(_mm_load_ps(l->pushB[k]), deltaImpulse));
+    }
+    va.angular[k] = _mm_add_ps(va.angular[k], _mm_mul_ps(_mm_load_ps(r.angularComponentA[k]), deltaImpulse));
+    vb.angular[k] = _mm_add_ps(vb.angular[k], _mm_mul_ps(_mm_load_ps(r.angularComponentB[k]), deltaImpulse));
+  }
+  Scatter(va, toA);
+  Scatter(vb, toB);
+}
+#endif
 
 template <bool kLinear, ImpulseSolver::Limits kLimits>
 void ImpulseSolver::SolveLaneRow(Rows& r, const LinearRows* l, int i) {

@@ -21,22 +21,23 @@ struct Scene {
 
 // Six ragdolls doing different things, so the islands differ in contacts and rows: standing,
 // going limp, lying on the back and getting up, and one with a box dropped onto it (one island
-// of 14 bodies). Plus a lone box: an island with no constraint.
-Scene Build(std::unique_ptr<btConstraintSolver> solver) {
+// of 14 bodies). Plus a lone box: an island with no constraint. With fewer ragdolls, the first
+// of them.
+Scene Build(std::unique_ptr<btConstraintSolver> solver, int ragdolls = 6) {
   Scene s;
   s.world = std::make_unique<RawWorld>(btVector3(0, btScalar(-9.81), 0), std::move(solver));
   s.world->AddGround(20);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < ragdolls; ++i) {
     s.ragdolls.push_back(std::make_unique<RawHumanoid>(s.world->world(), btScalar(i) * 2 - 5, 0));
   }
-  s.ragdolls[1]->SetLimpDrives();
+  if (ragdolls > 1) s.ragdolls[1]->SetLimpDrives();
   btTransform onBack = btTransform::getIdentity();
   onBack.setRotation(btQuaternion(btVector3(1, 0, 0), -SIMD_HALF_PI));
   onBack.setOrigin(btVector3(0, btScalar(0.25), btScalar(-0.6)));
-  s.ragdolls[2]->Teleport(onBack);
+  if (ragdolls > 2) s.ragdolls[2]->Teleport(onBack);
   btTransform tilted = btTransform::getIdentity();
   tilted.setRotation(btQuaternion(btVector3(0, 0, 1), btScalar(0.4)));
-  s.ragdolls[3]->Teleport(tilted);
+  if (ragdolls > 3) s.ragdolls[3]->Teleport(tilted);
 
   btTransform above = btTransform::getIdentity();
   above.setOrigin(btVector3(btScalar(4 * 2 - 5), btScalar(2.2), 0));
@@ -66,6 +67,19 @@ void ExpectSameState(const Scene& a, const Scene& b, int step) {
       for (int c = 0; c < 3; ++c) ASSERT_EQ(ta.getBasis()[k][c], tb.getBasis()[k][c]) << "body " << i;
     }
   }
+}
+
+// A ragdoll whose island is alone in its group: its rows are converted four at once and solved
+// one by one.
+TEST(ImpulseSolverTest, IslandSolvedAloneMatchesBulletsSolverExactly) {
+  Scene bullet = Build(std::make_unique<btSequentialImpulseConstraintSolver>(), 1);
+  Scene ours = Build(std::make_unique<ImpulseSolver>(), 1);
+  for (int step = 1; step <= 100; ++step) {
+    bullet.world->Step();
+    ours.world->Step();
+    ExpectSameState(bullet, ours, step);
+  }
+  EXPECT_TRUE(ours.ragdolls[0]->AllFinite());
 }
 
 TEST(ImpulseSolverTest, IslandsSolvedSideBySideMatchBulletsSolverExactly) {
