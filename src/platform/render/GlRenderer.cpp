@@ -217,7 +217,7 @@ void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items)
     ProfileScope timed("batches");
     SendBatches(view, rect.height, items, shadows ? &shadow : nullptr);
   }
-  if (shadows) {
+  if (shadows && ShadowMapChanged(shadow.lightViewProjection)) {
     ProfileScope timed("shadow map");
     RenderShadowMap(shadow.lightViewProjection);
   }
@@ -258,6 +258,28 @@ void GlRenderer::SendBatches(const RenderView& view, float viewHeight, std::span
   const std::vector<RenderBatches::Instance>& instances = batches.instances();
   Send(instanceBuffer, instances.data(), instances.size() * sizeof(RenderBatches::Instance));
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool GlRenderer::ShadowMapChanged(const Matrix4x4& lightViewProjection) {
+  shadowKey.clear();
+  const auto add = [this](const auto& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    shadowKey.insert(shadowKey.end(), bytes, bytes + sizeof value);
+  };
+  add(lightViewProjection.m);
+  const std::vector<RenderBatches::Instance>& instances = batches.instances();
+  for (const RenderBatches::Batch& batch : batches.casters()) {
+    add(batch.mesh.get());
+    add(batch.mesh->revision);
+    add(batch.count);
+    for (int i = batch.first; i < batch.first + batch.count; ++i) add(instances[static_cast<std::size_t>(i)].modelRows);
+  }
+  if (shadowKey == drawnShadowKey) return false;
+  std::swap(shadowKey, drawnShadowKey);
+  // Held, so that no other mesh takes a drawn one's address while the key names it.
+  drawnShadowMeshes.clear();
+  for (const RenderBatches::Batch& batch : batches.casters()) drawnShadowMeshes.push_back(batch.mesh);
+  return true;
 }
 
 void GlRenderer::RenderShadowMap(const Matrix4x4& lightViewProjection) {

@@ -138,6 +138,10 @@ class GlRenderer {
   void SendBatches(const RenderView& view, float viewHeight, std::span<const DrawItem> items, const ShadowFit* shadow);
   // Leaves the buffer bound as GL_ARRAY_BUFFER.
   void Send(StreamBuffer& buffer, const void* data, std::size_t bytes);
+  // Whether the map must be drawn again: the light's projection, a caster's mesh or its
+  // place differs from the frame it was last drawn in. A still scene keeps its map, which
+  // spares a software rasteriser a full pass over its texels.
+  bool ShadowMapChanged(const Matrix4x4& lightViewProjection);
   void RenderShadowMap(const Matrix4x4& lightViewProjection);
   // Binds the multisampled view (or the window) and clears the view's viewport.
   void BeginView(const RenderView& view, const Viewport& area);
@@ -179,6 +183,10 @@ class GlRenderer {
   std::vector<QuadVertex> quads;
   std::vector<QuadBatch> quadBatches;
   RenderBatches batches;
+  // What the shadow map shows (ShadowMapChanged), and this frame's to compare.
+  std::vector<unsigned char> drawnShadowKey;
+  std::vector<unsigned char> shadowKey;
+  std::vector<std::shared_ptr<const Mesh>> drawnShadowMeshes;
   std::vector<float> uploadScratch;
   int framesSinceSweep = 0;
   int drawCalls = 0;
