@@ -111,7 +111,7 @@ class GlRenderer {
   };
   struct LitUniforms {
     int viewProjection, toLight, lightColor, skyAmbient, groundAmbient, cameraPosition, lightViewProjection,
-        shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange, textured;
+        shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange;
   };
   struct Viewport {
     int x, y, width, height;  // GL's: from the bottom left
@@ -121,6 +121,7 @@ class GlRenderer {
   static void VertexLayout(unsigned int index, int size, int stride, std::size_t offset);
   // The programs' uniform locations, and their texture units set once.
   void LocateUniforms();
+  static LitUniforms LocateLit(const ShaderProgram& program);
   // The line and quad vertex arrays and the three per-frame buffers behind them.
   void MakeStreamBuffers();
   void MakeShadowMap();
@@ -157,11 +158,16 @@ class GlRenderer {
   GraphicsSettings graphics_;
   DirectionalLight light;
 
+  // Untextured surfaces, most of them, and textured ones: the same light, the second with
+  // the material's texture.
   ShaderProgram litProgram;
+  ShaderProgram texturedLitProgram;
   ShaderProgram shadowProgram;
   ShaderProgram lineProgram;
   ShaderProgram quadProgram;
   LitUniforms lit{};
+  LitUniforms texturedLit{};
+  const ShaderProgram* litInUse = nullptr;  // while DrawLit draws
   int shadowViewProjection = -1;
   int lineViewProjection = -1;
   int quadScreenSize = -1;

@@ -53,8 +53,9 @@ in vec2 vUv;
 in vec3 vShadowCoord;
 flat in vec4 vColor;
 flat in vec2 vSurface;
+#if TEXTURED
 uniform sampler2D uAlbedo;
-uniform bool uTextured;
+#endif
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -132,12 +133,13 @@ vec3 Encode(vec3 x) {
 void main() {
   vec3 n = normalize(vNormal);
   // The colour comes in linear light; a texture is decoded here. Untextured surfaces, most
-  // of them, skip the lookup.
+  // of them, are drawn by a program without the lookup: a software rasteriser would make
+  // it, and the decode, for every pixel even behind a uniform's branch.
   vec4 albedo = vColor;
-  if (uTextured) {
-    vec4 texel = texture(uAlbedo, vUv);
-    albedo *= vec4(pow(texel.rgb, vec3(2.2)), texel.a);
-  }
+#if TEXTURED
+  vec4 texel = texture(uAlbedo, vUv);
+  albedo *= vec4(pow(texel.rgb, vec3(2.2)), texel.a);
+#endif
   vec3 base = albedo.rgb * GridShade(n, vSurface.y);
   float nDotL = max(dot(n, uToLight), 0.0);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
