@@ -2,12 +2,15 @@
 // swap) of real scenes at 1280×720 on whatever GL the display offers; under Xvfb that is
 // Mesa's software rasteriser:
 //
-//   xvfb-run -a -s "-screen 0 1280x720x24" render_bench [--frames N] [--graphics Q] [SCENE...]
+//   xvfb-run -a -s "-screen 0 1280x720x24" render_bench [--frames N] [--warm-up N] [--graphics Q] [SCENE...]
 //
 // Prints one line per scene: `scene=NAME ms_per_frame=X` (the median frame) with the 10th
 // and 90th percentiles, the draw calls, triangles and bytes sent to the GPU of the last frame. --graphics sets the
 // quality (auto, high, medium, low) instead of letting the driver choose. LP_NUM_THREADS
-// limits Mesa's rasteriser threads, as on a phone with two fast cores.
+// limits Mesa's rasteriser threads, as on a phone with two fast cores. --warm-up sets the
+// frames run before the measured ones (default 60): few of them keep a run under
+// `valgrind --tool=callgrind` short, whose instruction counts of two runs that differ only
+// in --frames give a frame's cost without the machine's noise.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,7 +34,7 @@ namespace {
 
 constexpr float kFrameDt = 1.0f / 60.0f;
 // Long enough for the characters to have stood up and the caches to be warm.
-constexpr int kWarmUpFrames = 60;
+constexpr int kDefaultWarmUpFrames = 60;
 
 struct Figures {
   double median = 0.0;
@@ -42,7 +45,7 @@ struct Figures {
   long uploadedBytes = 0;
 };
 
-Figures RunScene(Window& window, const std::string& name, int frames, GraphicsQuality quality) {
+Figures RunScene(Window& window, const std::string& name, int warmUp, int frames, GraphicsQuality quality) {
   SceneLoader* loader = nullptr;
   auto runner = bench::LoadScene(name, loader);
   GlRendererSettings settings;
@@ -56,7 +59,7 @@ Figures RunScene(Window& window, const std::string& name, int frames, GraphicsQu
   Canvas::SetScreenSize(size.width, size.height);
 
   std::vector<double> ms;
-  for (int i = 0; i < kWarmUpFrames + frames; ++i) {
+  for (int i = 0; i < warmUp + frames; ++i) {
     const auto start = std::chrono::steady_clock::now();
     Input::Update(kFrameDt);
     runner->Frame(kFrameDt);
@@ -64,7 +67,7 @@ Figures RunScene(Window& window, const std::string& name, int frames, GraphicsQu
     uiRenderer.Draw(runner->scene());
     renderer.Flush2D();
     window.SwapBuffers();
-    if (i >= kWarmUpFrames) {
+    if (i >= warmUp) {
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
   }
@@ -77,12 +80,15 @@ Figures RunScene(Window& window, const std::string& name, int frames, GraphicsQu
 
 int main(int argc, char** argv) {
   int frames = 300;
+  int warmUp = kDefaultWarmUpFrames;
   GraphicsQuality quality = GraphicsQuality::Auto;
   std::vector<std::string> scenes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--frames" && i + 1 < argc) {
       frames = std::max(10, std::atoi(argv[++i]));
+    } else if (arg == "--warm-up" && i + 1 < argc) {
+      warmUp = std::max(0, std::atoi(argv[++i]));
     } else if (arg == "--graphics" && i + 1 < argc) {
       const std::optional<GraphicsQuality> q = ParseGraphicsQuality(argv[++i]);
       if (!q) {
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
     Window window(settings);
     const ScreenSize drawable = window.DrawableSize();
     for (const std::string& scene : scenes) {
-      const Figures f = RunScene(window, scene, frames, quality);
+      const Figures f = RunScene(window, scene, warmUp, frames, quality);
       std::printf(
           "scene=%s ms_per_frame=%.2f p10_ms=%.2f p90_ms=%.2f draw_calls=%d triangles=%ld uploaded_bytes=%ld size=%dx%d "
           "frames=%d\n",

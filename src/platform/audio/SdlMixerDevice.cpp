@@ -32,7 +32,8 @@ std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::string* error) {
   }
   if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
     if (error != nullptr) *error = Mix_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The subsystem stays up: quitting it waits for ALSA's device-watching thread to wake
+    // from its 0.1 s sleep, which kept the first frame of a run without sound that long.
     return nullptr;
   }
   std::unique_ptr<SdlMixerDevice> device(new SdlMixerDevice());

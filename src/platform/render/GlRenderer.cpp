@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/core/Debug.h"
 #include "platform/core/Mathf.h"
@@ -44,8 +45,9 @@ Vector3 Unproject(const Matrix4x4& inverseProjection, float x, float y, float z)
          w;
 }
 
-std::string LitFragment(const GraphicsSettings& graphics) {
-  return "#define SHADOW_TAPS " + std::to_string(graphics.shadowTaps == 4 ? 4 : 9) + "\n" + shaders::kLitFragment;
+std::string LitFragment(const GraphicsSettings& graphics, bool textured) {
+  return "#define SHADOW_TAPS " + std::to_string(graphics.shadowTaps == 4 ? 4 : 9) + "\n#define TEXTURED " +
+         (textured ? "1" : "0") + "\n" + shaders::kLitFragment;
 }
 
 // What Auto means here: by what the driver says it is.
@@ -67,7 +69,8 @@ GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
     : window(window_),
       settings(settings_),
       graphics_(ChooseGraphics(settings_.quality)),
-      litProgram("lit", shaders::kLitVertex, LitFragment(graphics_).c_str()),
+      litProgram("lit", shaders::kLitVertex, LitFragment(graphics_, false).c_str()),
+      texturedLitProgram("textured lit", shaders::kLitVertex, LitFragment(graphics_, true).c_str()),
       shadowProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment),
       lineProgram("line", shaders::kLineVertex, shaders::kColorFragment),
       quadProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment) {
@@ -78,15 +81,20 @@ GlRenderer::GlRenderer(Window& window_, const GlRendererSettings& settings_)
   MakeStreamBuffers();
 }
 
+GlRenderer::LitUniforms GlRenderer::LocateLit(const ShaderProgram& program) {
+  const auto at = [&program](const char* name) { return program.Location(name); };
+  program.Use();
+  glUniform1i(at("uAlbedo"), 0);
+  glUniform1i(at("uShadowMap"), 1);
+  return {at("uViewProjection"),     at("uToLight"),         at("uLightColor"),          at("uSkyAmbient"),
+          at("uGroundAmbient"),      at("uCameraPosition"),  at("uLightViewProjection"), at("uShadowTexel"),
+          at("uShadowNormalOffset"), at("uShadowDepthBias"), at("uShadowStrength"),      at("uFogColor"),
+          at("uFogRange")};
+}
+
 void GlRenderer::LocateUniforms() {
-  const auto at = [this](const char* name) { return litProgram.Location(name); };
-  lit = {at("uViewProjection"),      at("uToLight"),         at("uLightColor"),        at("uSkyAmbient"),
-         at("uGroundAmbient"),       at("uCameraPosition"),  at("uLightViewProjection"), at("uShadowTexel"),
-         at("uShadowNormalOffset"),  at("uShadowDepthBias"), at("uShadowStrength"),    at("uFogColor"),
-         at("uFogRange"),           at("uTextured")};
-  litProgram.Use();
-  glUniform1i(litProgram.Location("uAlbedo"), 0);
-  glUniform1i(litProgram.Location("uShadowMap"), 1);
+  lit = LocateLit(litProgram);
+  texturedLit = LocateLit(texturedLitProgram);
   shadowViewProjection = shadowProgram.Location("uViewProjection");
   lineViewProjection = lineProgram.Location("uViewProjection");
   quadProgram.Use();
@@ -217,7 +225,7 @@ void GlRenderer::Render(const RenderView& view, std::span<const DrawItem> items)
     ProfileScope timed("batches");
     SendBatches(view, rect.height, items, shadows ? &shadow : nullptr);
   }
-  if (shadows) {
+  if (shadows && ShadowMapChanged(shadow.lightViewProjection)) {
     ProfileScope timed("shadow map");
     RenderShadowMap(shadow.lightViewProjection);
   }
@@ -258,6 +266,28 @@ void GlRenderer::SendBatches(const RenderView& view, float viewHeight, std::span
   const std::vector<RenderBatches::Instance>& instances = batches.instances();
   Send(instanceBuffer, instances.data(), instances.size() * sizeof(RenderBatches::Instance));
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool GlRenderer::ShadowMapChanged(const Matrix4x4& lightViewProjection) {
+  shadowKey.clear();
+  const auto add = [this](const auto& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    shadowKey.insert(shadowKey.end(), bytes, bytes + sizeof value);
+  };
+  add(lightViewProjection.m);
+  const std::vector<RenderBatches::Instance>& instances = batches.instances();
+  for (const RenderBatches::Batch& batch : batches.casters()) {
+    add(batch.mesh.get());
+    add(batch.mesh->revision);
+    add(batch.count);
+    for (int i = batch.first; i < batch.first + batch.count; ++i) add(instances[static_cast<std::size_t>(i)].modelRows);
+  }
+  if (shadowKey == drawnShadowKey) return false;
+  std::swap(shadowKey, drawnShadowKey);
+  // Held, so that no other mesh takes a drawn one's address while the key names it.
+  drawnShadowMeshes.clear();
+  for (const RenderBatches::Batch& batch : batches.casters()) drawnShadowMeshes.push_back(batch.mesh);
+  return true;
 }
 
 void GlRenderer::RenderShadowMap(const Matrix4x4& lightViewProjection) {
@@ -304,22 +334,25 @@ void GlRenderer::DrawLit(const RenderView& view, const ShadowFit& shadow, bool s
   const Matrix4x4 cameraToWorld = view.view.InverseAffine();
   Vector3 toLight = -Vector3::Normalize(light.direction);
   if (toLight.sqrMagnitude() == 0.0f) toLight = Vector3::Up();
-  litProgram.Use();
-  glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, viewProjection.m);
-  SetVector(lit.toLight, toLight);
-  SetVector(lit.lightColor, Linear(light.color, light.intensity));
-  SetVector(lit.skyAmbient, Linear(kSkyAmbient));
-  SetVector(lit.groundAmbient, Linear(kGroundAmbient));
-  SetVector(lit.cameraPosition, {cameraToWorld.m[12], cameraToWorld.m[13], cameraToWorld.m[14]});
-  glUniformMatrix4fv(lit.lightViewProjection, 1, GL_FALSE, shadow.lightViewProjection.m);
-  glUniform1f(lit.shadowTexel, 1.0f / static_cast<float>(graphics_.shadowMapSize));
-  // About a texel in both directions: the normal offset keeps sloped surfaces clean,
-  // the depth bias flat ones.
-  glUniform1f(lit.shadowNormalOffset, shadow.worldTexel * 1.2f);
-  glUniform1f(lit.shadowDepthBias, shadow.worldTexel / shadow.depthRange);
-  glUniform1f(lit.shadowStrength, shadows ? Mathf::Clamp01(light.shadowStrength) : 0.0f);
-  glUniform3f(lit.fogColor, view.clear.r, view.clear.g, view.clear.b);
-  glUniform2f(lit.fogRange, view.fogStart, view.fogEnd);
+  for (const auto& [program, at] : {std::pair{&texturedLitProgram, &texturedLit}, std::pair{&litProgram, &lit}}) {
+    program->Use();
+    glUniformMatrix4fv(at->viewProjection, 1, GL_FALSE, viewProjection.m);
+    SetVector(at->toLight, toLight);
+    SetVector(at->lightColor, Linear(light.color, light.intensity));
+    SetVector(at->skyAmbient, Linear(kSkyAmbient));
+    SetVector(at->groundAmbient, Linear(kGroundAmbient));
+    SetVector(at->cameraPosition, {cameraToWorld.m[12], cameraToWorld.m[13], cameraToWorld.m[14]});
+    glUniformMatrix4fv(at->lightViewProjection, 1, GL_FALSE, shadow.lightViewProjection.m);
+    glUniform1f(at->shadowTexel, 1.0f / static_cast<float>(graphics_.shadowMapSize));
+    // About a texel in both directions: the normal offset keeps sloped surfaces clean,
+    // the depth bias flat ones.
+    glUniform1f(at->shadowNormalOffset, shadow.worldTexel * 1.2f);
+    glUniform1f(at->shadowDepthBias, shadow.worldTexel / shadow.depthRange);
+    glUniform1f(at->shadowStrength, shadows ? Mathf::Clamp01(light.shadowStrength) : 0.0f);
+    glUniform3f(at->fogColor, view.clear.r, view.clear.g, view.clear.b);
+    glUniform2f(at->fogRange, view.fogStart, view.fogEnd);
+  }
+  litInUse = &litProgram;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture);
 
@@ -339,9 +372,16 @@ void GlRenderer::DrawBatch(const RenderBatches::Batch& batch, bool shaded) {
   if (gpu->indexCount == 0) return;
   if (shaded) {
     const unsigned int texture = MaterialTexture(*batch.material);
-    glUniform1i(lit.textured, texture != whiteTexture);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    const bool textured = texture != whiteTexture;
+    const ShaderProgram* program = textured ? &texturedLitProgram : &litProgram;
+    if (program != litInUse) {
+      program->Use();
+      litInUse = program;
+    }
+    if (textured) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, texture);
+    }
   }
   glBindVertexArray(gpu->vao);
   // The batch's copies, from its first one on; a mesh's vertex array takes whichever

@@ -111,7 +111,7 @@ class GlRenderer {
   };
   struct LitUniforms {
     int viewProjection, toLight, lightColor, skyAmbient, groundAmbient, cameraPosition, lightViewProjection,
-        shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange, textured;
+        shadowTexel, shadowNormalOffset, shadowDepthBias, shadowStrength, fogColor, fogRange;
   };
   struct Viewport {
     int x, y, width, height;  // GL's: from the bottom left
@@ -121,6 +121,7 @@ class GlRenderer {
   static void VertexLayout(unsigned int index, int size, int stride, std::size_t offset);
   // The programs' uniform locations, and their texture units set once.
   void LocateUniforms();
+  static LitUniforms LocateLit(const ShaderProgram& program);
   // The line and quad vertex arrays and the three per-frame buffers behind them.
   void MakeStreamBuffers();
   void MakeShadowMap();
@@ -138,6 +139,10 @@ class GlRenderer {
   void SendBatches(const RenderView& view, float viewHeight, std::span<const DrawItem> items, const ShadowFit* shadow);
   // Leaves the buffer bound as GL_ARRAY_BUFFER.
   void Send(StreamBuffer& buffer, const void* data, std::size_t bytes);
+  // Whether the map must be drawn again: the light's projection, a caster's mesh or its
+  // place differs from the frame it was last drawn in. A still scene keeps its map, which
+  // spares a software rasteriser a full pass over its texels.
+  bool ShadowMapChanged(const Matrix4x4& lightViewProjection);
   void RenderShadowMap(const Matrix4x4& lightViewProjection);
   // Binds the multisampled view (or the window) and clears the view's viewport.
   void BeginView(const RenderView& view, const Viewport& area);
@@ -153,11 +158,16 @@ class GlRenderer {
   GraphicsSettings graphics_;
   DirectionalLight light;
 
+  // Untextured surfaces, most of them, and textured ones: the same light, the second with
+  // the material's texture.
   ShaderProgram litProgram;
+  ShaderProgram texturedLitProgram;
   ShaderProgram shadowProgram;
   ShaderProgram lineProgram;
   ShaderProgram quadProgram;
   LitUniforms lit{};
+  LitUniforms texturedLit{};
+  const ShaderProgram* litInUse = nullptr;  // while DrawLit draws
   int shadowViewProjection = -1;
   int lineViewProjection = -1;
   int quadScreenSize = -1;
@@ -179,6 +189,10 @@ class GlRenderer {
   std::vector<QuadVertex> quads;
   std::vector<QuadBatch> quadBatches;
   RenderBatches batches;
+  // What the shadow map shows (ShadowMapChanged), and this frame's to compare.
+  std::vector<unsigned char> drawnShadowKey;
+  std::vector<unsigned char> shadowKey;
+  std::vector<std::shared_ptr<const Mesh>> drawnShadowMeshes;
   std::vector<float> uploadScratch;
   int framesSinceSweep = 0;
   int drawCalls = 0;

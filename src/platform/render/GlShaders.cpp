@@ -53,8 +53,9 @@ in vec2 vUv;
 in vec3 vShadowCoord;
 flat in vec4 vColor;
 flat in vec2 vSurface;
+#if TEXTURED
 uniform sampler2D uAlbedo;
-uniform bool uTextured;
+#endif
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -110,20 +111,40 @@ float GridShade(vec3 n, float grid) {
   return 1.0 - drawn * fade * max(minor * 0.16, majorLine * 0.3);
 }
 
+// pow() is a log and an exp on every pixel, which a software rasteriser pays for on the
+// CPU; these two give the same picture for a few multiplies and square roots.
+float Pow48(float x) {
+  float x2 = x * x;
+  float x4 = x2 * x2;
+  float x8 = x4 * x4;
+  float x16 = x8 * x8;
+  return x16 * x16 * x16;
+}
+
+// Linear light to the screen's gamma of 2.2: x^(1/2.2) as a sum of x^(1/2), x^(1/4),
+// x^(1/8) and x, within a tenth of a step of 8-bit colour over [0, 1] and rising past it.
+vec3 Encode(vec3 x) {
+  vec3 s1 = sqrt(max(x, 0.0));
+  vec3 s2 = sqrt(s1);
+  vec3 s3 = sqrt(s2);
+  return 0.9015977 * s1 + 0.1740239 * s2 - 0.0378649 * s3 - 0.0381185 * x;
+}
+
 void main() {
   vec3 n = normalize(vNormal);
   // The colour comes in linear light; a texture is decoded here. Untextured surfaces, most
-  // of them, skip the lookup.
+  // of them, are drawn by a program without the lookup: a software rasteriser would make
+  // it, and the decode, for every pixel even behind a uniform's branch.
   vec4 albedo = vColor;
-  if (uTextured) {
-    vec4 texel = texture(uAlbedo, vUv);
-    albedo *= vec4(pow(texel.rgb, vec3(2.2)), texel.a);
-  }
+#if TEXTURED
+  vec4 texel = texture(uAlbedo, vUv);
+  albedo *= vec4(pow(texel.rgb, vec3(2.2)), texel.a);
+#endif
   vec3 base = albedo.rgb * GridShade(n, vSurface.y);
   float nDotL = max(dot(n, uToLight), 0.0);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 toEye = normalize(uCameraPosition - vWorldPosition);
-  float highlight = vSurface.x * pow(max(dot(n, normalize(uToLight + toEye)), 0.0), 48.0);
+  float highlight = vSurface.x * Pow48(max(dot(n, normalize(uToLight + toEye)), 0.0));
   vec3 direct = uLightColor * (nDotL * LightVisibility());
   // A faint fill from the side away from the sun, and a rim of sky light round edges
   // seen side-on: a body with the sun behind it keeps its shape and colour instead of
@@ -133,7 +154,7 @@ void main() {
   float edge = 1.0 - max(dot(n, toEye), 0.0);
   float rim = edge * edge * edge * (1.0 - max(n.y, 0.0));
   vec3 rimLight = (uSkyAmbient + uLightColor * 0.25) * (0.55 * rim);
-  vec3 color = pow(base * (ambient + direct + fill + rimLight) + direct * highlight, vec3(1.0 / 2.2));
+  vec3 color = Encode(base * (ambient + direct + fill + rimLight) + direct * highlight);
   float fogSpan = uFogRange.y - uFogRange.x;
   float fogT = clamp((distance(uCameraPosition, vWorldPosition) - uFogRange.x) / max(fogSpan, 1e-4), 0.0, 1.0);
   float fog = fogSpan > 0.0 ? fogT * fogT * (3.0 - 2.0 * fogT) : 0.0;

@@ -12,7 +12,10 @@ GraphicsSettings GraphicsSettings::For(GraphicsQuality quality) {
   if (s.quality == GraphicsQuality::High) return s;
   s.shadowMapSize = 1024;
   s.shadowTaps = 4;
-  if (s.quality == GraphicsQuality::Low) s.msaaSamples = 0;
+  if (s.quality == GraphicsQuality::Low) {
+    s.msaaSamples = 0;
+    s.shadowMapSize = 768;
+  }
   return s;
 }
 

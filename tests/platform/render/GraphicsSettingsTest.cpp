@@ -36,8 +36,9 @@ TEST(GraphicsSettingsTest, EachQualitySpendsLessThanTheOneAbove) {
   EXPECT_EQ(low.msaaSamples, 0);
   EXPECT_GT(high.shadowMapSize, medium.shadowMapSize);
   EXPECT_GT(high.shadowTaps, medium.shadowTaps);
-  EXPECT_EQ(low.shadowMapSize, medium.shadowMapSize);
-  EXPECT_EQ(low.Describe(), "low: no multisampling, 1024² shadow map, 4 shadow taps");
+  EXPECT_GT(medium.shadowMapSize, low.shadowMapSize);
+  EXPECT_EQ(low.shadowTaps, medium.shadowTaps);
+  EXPECT_EQ(low.Describe(), "low: no multisampling, 768² shadow map, 4 shadow taps");
   EXPECT_EQ(high.Describe(), "high: 4x multisampling, 2048² shadow map, 9 shadow taps");
   EXPECT_EQ(ParseGraphicsQuality("medium"), GraphicsQuality::Medium);
   EXPECT_EQ(ParseGraphicsQuality("ultra"), std::nullopt);

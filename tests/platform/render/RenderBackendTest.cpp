@@ -273,6 +273,35 @@ INSTANTIATE_TEST_SUITE_P(Qualities, RenderQualityTest,
                            return std::string(NameOf(info.param));
                          });
 
+// The map is drawn again only when a caster or the light moved: a still frame keeps the
+// shadow, a moved caster takes it along and leaves no ghost behind.
+TEST_F(RenderBackendTest, ShadowsStayForStillCastersAndFollowMovedOnes) {
+  DirectionalLight sun;
+  sun.direction = {1.0f, -1.0f, 0.0f};
+  renderer->SetLight(sun);
+  std::vector<DrawItem> items = {
+      {MeshFactory::Plane(20, 20), Paint({0.6f, 0.6f, 0.6f}), Matrix4x4::Identity()},
+      {MeshFactory::Box({1, 1, 1}), Paint({0.9f, 0.1f, 0.1f}), Matrix4x4::Translate({0, 0.5f, 0})},
+  };
+  const RenderView view = LookFrom({0, 3, -5}, {0.5f, 0.3f, 0}, size);
+  const auto luminance = [&](const Vector3& world) {
+    const RgbaImage image = window->ReadPixels();
+    const auto [x, y] = Project(view, size, world);
+    return At(image, x, y).Luminance();
+  };
+  const Vector3 behindFirst{1.0f, 0.0f, -0.2f};
+  const Vector3 behindSecond{-1.0f, 0.0f, -0.2f};
+  const Vector3 open{-3.0f, 0.0f, -0.2f};
+  for (int frame = 0; frame < 2; ++frame) {
+    Render(view, items);
+    EXPECT_LT(luminance(behindFirst), 0.7f * luminance(open)) << "frame " << frame;
+  }
+  items[1].model = Matrix4x4::Translate({-2.0f, 0.5f, 0});
+  Render(view, items);
+  EXPECT_GT(luminance(behindFirst), 0.9f * luminance(open)) << "the shadow stayed where the box was";
+  EXPECT_LT(luminance(behindSecond), 0.7f * luminance(open)) << "the shadow did not follow the box";
+}
+
 TEST_F(RenderBackendTest, AutoOnASoftwareRasteriserDrawsLow) {
   if (!GraphicsSettings::IsSoftwareRasteriser(GlDriver::RendererName())) GTEST_SKIP() << "a hardware GPU";
   EXPECT_EQ(renderer->graphics().quality, GraphicsQuality::Low);
