@@ -13,9 +13,12 @@ namespace {
 
 // Objects per item of the bounds stage: enough to outweigh handing the item out.
 constexpr int kObjectsPerItem = 256;
-// Islands per thread before groups of them are solved side by side: fewer, and the threads
-// would wait for the largest group.
-constexpr int kIslandsPerThreadForLanes = 3;
+// Groups of islands per thread at the least, where the islands allow: a group is never split,
+// so with one group a thread, a thread that starts late or is slowed holds up the step. The
+// widest groups that leave this many: four islands solved side by side cost about two
+// thirds of what they cost one by one, so the lanes are dropped only as far as the balance
+// needs.
+constexpr int kGroupsPerThread = 2;
 
 }  // namespace
 
@@ -86,7 +89,7 @@ void DynamicsWorld::Step(btScalar h) {
                                      m_constraints.size() > 0 ? &m_constraints[0] : nullptr, m_constraints.size());
     pool_->Run(parts, [this](int part, int) { islands_.Read(part); });
     islands_.Build();
-    islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kIslandsPerThreadForLanes) : 1);
+    islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kGroupsPerThread) : 1);
   }
   // 7. The islands side by side, each on one thread from its narrow phase to its integration:
   //    gravity (Bullet's applyGravity), each body's velocity as the step begins and damping
