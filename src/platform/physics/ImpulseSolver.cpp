@@ -545,6 +545,9 @@ void ImpulseSolver::ConvertContacts() {
   constexpr int kOwnParameters = BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP |
                                  BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING | BT_CONTACT_FLAG_FRICTION_ANCHOR;
   const size_t manifolds = contactBlockStart_.size() - 1;
+  // A lane without a point in a block keeps an earlier point's numbers: its columns are computed
+  // and then cleared, as it has no row there.
+  ContactPoints g{};
   for (size_t m = 0; m < manifolds; ++m) {
     btPersistentManifold* manifold[kLanes] = {};
     const BodyState* a[kLanes] = {};
@@ -562,7 +565,6 @@ void ImpulseSolver::ConvertContacts() {
       slotB[lane] = SlotOf(*manifold[lane]->getBody1());
     }
     for (int block = contactBlockStart_[m]; block < contactBlockStart_[m + 1]; ++block) {
-      ContactPoints g{};
       unsigned wide = 0;
       btManifoldPoint* alone[kLanes] = {};
       for (int lane = 0; lane < laneCount_; ++lane) {
