@@ -26,7 +26,10 @@ namespace tumble {
 //   different slots (contacts in heaps) and three or four lanes take the row, each lane's
 //   velocities are gathered from its own slots and the rows still solved at once; fewer
 //   lanes' rows are solved one by one, with the same arithmetic. Joint rows are converted the
-//   same way: the k-th constraint of every lane at once (Float4), each lane's arithmetic kept.
+//   same way: the k-th constraint of every lane at once (Float4), each lane's arithmetic kept;
+//   contact and friction rows from the j-th solved point of every lane's k-th manifold, each lane's
+//   point and bodies gathered first (points with their own stiffness, contact parameters or
+//   friction anchors are set up one lane at a time).
 // - Rows are laid out lane by lane (four rows in 352 bytes, with the linear parts of rows
 //   that have them in 192 more), where Bullet keeps 160 bytes a row; body velocities sit in
 //   slots of four lanes (96 bytes). The working set of four ragdolls stays in the cache.
