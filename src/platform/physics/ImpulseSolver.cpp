@@ -619,6 +619,19 @@ void LateralFriction(btManifoldPoint& cp, const btVector3& vel, btScalar relVel,
   }
 }
 
+// A point's arms from its bodies' origins, and its friction direction as LateralFriction gives it.
+template <class State>
+void ReadPoint(btManifoldPoint& cp, const btPersistentManifold& manifold, const State& a, const State& b, int mode,
+               btVector3& relPos1, btVector3& relPos2, float& desiredVelocity, float& cfmSlip) {
+  const btCollisionObject* colObj0 = manifold.getBody0();
+  const btCollisionObject* colObj1 = manifold.getBody1();
+  relPos1 = cp.getPositionWorldOnA() - colObj0->getWorldTransform().getOrigin();
+  relPos2 = cp.getPositionWorldOnB() - colObj1->getWorldTransform().getOrigin();
+  const btVector3 vel = VelocityNoDelta(a, relPos1) - VelocityNoDelta(b, relPos2);
+  const btScalar relVel = cp.m_normalWorldOnB.dot(vel);
+  LateralFriction(cp, vel, relVel, colObj0, colObj1, mode, desiredVelocity, cfmSlip);
+}
+
 float LaneMask(bool set) {
   const unsigned u = set ? ~0u : 0u;
   float f;
@@ -631,17 +644,12 @@ float LaneMask(bool set) {
 // One lane's point, as convertContact sets it up.
 void ImpulseSolver::ConvertPoint(int lane, int block, const btPersistentManifold& manifold, btManifoldPoint& cp,
                                  const BodyState& a, const BodyState& b, int slotA, int slotB) {
-  const btCollisionObject* colObj0 = manifold.getBody0();
-  const btCollisionObject* colObj1 = manifold.getBody1();
-  const btVector3 relPos1 = cp.getPositionWorldOnA() - colObj0->getWorldTransform().getOrigin();
-  const btVector3 relPos2 = cp.getPositionWorldOnB() - colObj1->getWorldTransform().getOrigin();
-  const btVector3 vel = VelocityNoDelta(a, relPos1) - VelocityNoDelta(b, relPos2);
-  const btScalar relVel = cp.m_normalWorldOnB.dot(vel);
-  float relaxation = 0;
-  SetUpContactRow(lane, block, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation);
+  btVector3 relPos1, relPos2;
   float desiredVelocity = 0;
   float cfmSlip = 0;
-  LateralFriction(cp, vel, relVel, colObj0, colObj1, info_->m_solverMode, desiredVelocity, cfmSlip);
+  ReadPoint(cp, manifold, a, b, info_->m_solverMode, relPos1, relPos2, desiredVelocity, cfmSlip);
+  float relaxation = 0;
+  SetUpContactRow(lane, block, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation);
   SetUpFrictionRow(lane, block, cp.m_lateralFrictionDir1, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation,
                    desiredVelocity, cfmSlip);
 }
@@ -649,14 +657,8 @@ void ImpulseSolver::ConvertPoint(int lane, int block, const btPersistentManifold
 // A lane's point into its column of g: what ConvertPoints reads of it and of its two bodies.
 void ImpulseSolver::GatherPoint(ContactPoints& g, int lane, const btPersistentManifold& manifold,
                                 btManifoldPoint& cp, const BodyState& a, const BodyState& b, int slotA, int slotB) {
-  const btCollisionObject* colObj0 = manifold.getBody0();
-  const btCollisionObject* colObj1 = manifold.getBody1();
-  const btVector3 relPos1 = cp.getPositionWorldOnA() - colObj0->getWorldTransform().getOrigin();
-  const btVector3 relPos2 = cp.getPositionWorldOnB() - colObj1->getWorldTransform().getOrigin();
-  const btVector3 vel = VelocityNoDelta(a, relPos1) - VelocityNoDelta(b, relPos2);
-  const btScalar relVel = cp.m_normalWorldOnB.dot(vel);
-  LateralFriction(cp, vel, relVel, colObj0, colObj1, info_->m_solverMode, g.desiredVelocity[lane],
-                  g.cfmSlip[lane]);
+  btVector3 relPos1, relPos2;
+  ReadPoint(cp, manifold, a, b, info_->m_solverMode, relPos1, relPos2, g.desiredVelocity[lane], g.cfmSlip[lane]);
   Put(g.normal, lane, cp.m_normalWorldOnB);
   Put(g.relPos1, lane, relPos1);
   Put(g.relPos2, lane, relPos2);
@@ -753,19 +755,26 @@ void ImpulseSolver::ConvertPoints(const ContactPoints& g, unsigned lanes, int bl
   const Float4 whole = info.m_splitImpulse ? penetration > Float4(info.m_splitImpulsePenetrationThreshold)
                                            : Float4(LaneMask(true));
 
+  // What PutContactGeometry puts in a lane's row, in every lane.
+  const auto putGeometry = [&pushFactorA, &pushFactorB](Rows& to, LinearRows& toLinear, const LaneVector& cross1,
+                                                        const LaneVector& cross2, const LaneVector& componentA,
+                                                        const LaneVector& componentB, const LaneVector& normal1,
+                                                        const LaneVector& normal2) {
+    cross1.Store(to.relpos1CrossNormal);
+    cross2.Store(to.relpos2CrossNormal);
+    componentA.Store(to.angularComponentA);
+    componentB.Store(to.angularComponentB);
+    normal1.Store(toLinear.contactNormal1);
+    normal2.Store(toLinear.contactNormal2);
+    (normal1 * pushFactorA).Store(toLinear.pushA);
+    (normal2 * pushFactorB).Store(toLinear.pushB);
+  };
   Rows& r = contacts_[static_cast<size_t>(block)];
   LinearRows& lin = contactLinear_[static_cast<size_t>(block)];
   Float4::Select(whole, penetrationImpulse + velocityImpulse, velocityImpulse).Store(r.rhs);
   alignas(16) float rhsPenetration[kLanes];
   Float4::Select(whole, zero, penetrationImpulse).Store(rhsPenetration);
-  r1.Store(r.relpos1CrossNormal);
-  r2.Store(r.relpos2CrossNormal);
-  angularA.Store(r.angularComponentA);
-  angularB.Store(r.angularComponentB);
-  n1.Store(lin.contactNormal1);
-  n2.Store(lin.contactNormal2);
-  (n1 * pushFactorA).Store(lin.pushA);
-  (n2 * pushFactorB).Store(lin.pushB);
+  putGeometry(r, lin, r1, r2, angularA, angularB, n1, n2);
   (cfm * jac).Store(r.cfm);
   jac.Store(r.jacDiagABInv);
   zero.Store(r.lowerLimit);
@@ -790,14 +799,7 @@ void ImpulseSolver::ConvertPoints(const ContactPoints& g, unsigned lanes, int bl
 
   Rows& fr = frictions_[static_cast<size_t>(block)];
   LinearRows& flin = frictionLinear_[static_cast<size_t>(block)];
-  fr1.Store(fr.relpos1CrossNormal);
-  fr2.Store(fr.relpos2CrossNormal);
-  fAngularA.Store(fr.angularComponentA);
-  fAngularB.Store(fr.angularComponentB);
-  f1.Store(flin.contactNormal1);
-  f2.Store(flin.contactNormal2);
-  (f1 * pushFactorA).Store(flin.pushA);
-  (f2 * pushFactorB).Store(flin.pushB);
+  putGeometry(fr, flin, fr1, fr2, fAngularA, fAngularB, f1, f2);
   (zero + fVelocityImpulse).Store(fr.rhs);
   Float4::Load(g.cfmSlip).Store(fr.cfm);
   fJac.Store(fr.jacDiagABInv);
