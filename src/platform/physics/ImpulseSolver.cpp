@@ -563,6 +563,7 @@ void ImpulseSolver::ConvertContacts() {
       b[lane] = &StateOf(lane, *manifold[lane]->getBody1(), kinematic_[lane][1]);
       slotA[lane] = SlotOf(*manifold[lane]->getBody0());
       slotB[lane] = SlotOf(*manifold[lane]->getBody1());
+      GatherBodies(g, lane, *a[lane], *b[lane], slotA[lane], slotB[lane]);
     }
     for (int block = contactBlockStart_[m]; block < contactBlockStart_[m + 1]; ++block) {
       unsigned wide = 0;
@@ -579,7 +580,7 @@ void ImpulseSolver::ConvertContacts() {
         if ((cp->m_contactPointFlags & kOwnParameters) != 0) {
           alone[lane] = cp;
         } else {
-          GatherPoint(g, lane, *mf, *cp, *a[lane], *b[lane], slotA[lane], slotB[lane]);
+          GatherPoint(g, lane, *mf, *cp, *a[lane], *b[lane]);
           wide |= 1u << lane;
         }
       }
@@ -654,15 +655,10 @@ void ImpulseSolver::ConvertPoint(int lane, int block, const btPersistentManifold
                    desiredVelocity, cfmSlip);
 }
 
-// A lane's point into its column of g: what ConvertPoints reads of it and of its two bodies.
-void ImpulseSolver::GatherPoint(ContactPoints& g, int lane, const btPersistentManifold& manifold,
-                                btManifoldPoint& cp, const BodyState& a, const BodyState& b, int slotA, int slotB) {
-  btVector3 relPos1, relPos2;
-  ReadPoint(cp, manifold, a, b, info_->m_solverMode, relPos1, relPos2, g.desiredVelocity[lane], g.cfmSlip[lane]);
-  Put(g.normal, lane, cp.m_normalWorldOnB);
-  Put(g.relPos1, lane, relPos1);
-  Put(g.relPos2, lane, relPos2);
-  Put(g.frictionDir, lane, cp.m_lateralFrictionDir1);
+// A lane's manifold's two bodies into its column of g, for all the manifold's points. ConvertPoints
+// reads a body's inertia and inverse mass only where it is a rigid body.
+void ImpulseSolver::GatherBodies(ContactPoints& g, int lane, const BodyState& a, const BodyState& b, int slotA,
+                                 int slotB) {
   for (auto [s, inertia, angularFactor, linear, angular, force, torque, push, invMass, has] :
        {std::tuple{&a, &g.invInertiaA, &g.angularFactorA, &g.linearVelocityA, &g.angularVelocityA,
                    &g.externalForceA, &g.externalTorqueA, &g.pushFactorA, &g.invMassA, &g.hasA},
@@ -681,12 +677,23 @@ void ImpulseSolver::GatherPoint(ContactPoints& g, int lane, const btPersistentMa
     Put(*torque, lane, s->externalTorqueImpulse);
     Put(*push, lane, s->invMass);
   }
+  g.slotA[lane] = slotA;
+  g.slotB[lane] = slotB;
+}
+
+// A lane's point into its column of g, after its manifold's bodies.
+void ImpulseSolver::GatherPoint(ContactPoints& g, int lane, const btPersistentManifold& manifold,
+                                btManifoldPoint& cp, const BodyState& a, const BodyState& b) {
+  btVector3 relPos1, relPos2;
+  ReadPoint(cp, manifold, a, b, info_->m_solverMode, relPos1, relPos2, g.desiredVelocity[lane], g.cfmSlip[lane]);
+  Put(g.normal, lane, cp.m_normalWorldOnB);
+  Put(g.relPos1, lane, relPos1);
+  Put(g.relPos2, lane, relPos2);
+  Put(g.frictionDir, lane, cp.m_lateralFrictionDir1);
   g.distance[lane] = cp.getDistance();
   g.restitution[lane] = cp.m_combinedRestitution;
   g.appliedImpulse[lane] = cp.m_appliedImpulse;
   g.friction[lane] = cp.m_combinedFriction;
-  g.slotA[lane] = slotA;
-  g.slotB[lane] = slotB;
   g.point[lane] = &cp;
 }
 

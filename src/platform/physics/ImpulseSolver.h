@@ -220,8 +220,9 @@ class ImpulseSolver : public btConstraintSolver {
   void ConvertContacts();
   void ConvertPoint(int lane, int block, const btPersistentManifold& manifold, btManifoldPoint& cp,
                     const BodyState& a, const BodyState& b, int slotA, int slotB);
+  void GatherBodies(ContactPoints& g, int lane, const BodyState& a, const BodyState& b, int slotA, int slotB);
   void GatherPoint(ContactPoints& g, int lane, const btPersistentManifold& manifold, btManifoldPoint& cp,
-                   const BodyState& a, const BodyState& b, int slotA, int slotB);
+                   const BodyState& a, const BodyState& b);
   void ConvertPoints(const ContactPoints& g, unsigned lanes, int block);
   void SetUpContactRow(int lane, int block, btManifoldPoint& cp, const BodyState& a, const BodyState& b, int slotA,
                        int slotB, const btVector3& relPos1, const btVector3& relPos2, float& relaxation);
