@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
@@ -58,6 +59,16 @@ struct LaneVector {
   LaneVector operator*(const LaneVector& o) const { return {x * o.x, y * o.y, z * o.z}; }
   LaneVector operator*(Float4 s) const { return {x * s, y * s, z * s}; }
   Float4 NonZero() const { return (x != Float4(0)) | (y != Float4(0)) | (z != Float4(0)); }
+  LaneVector operator+(const LaneVector& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  LaneVector operator-(const LaneVector& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  LaneVector operator-() const { return {-x, -y, -z}; }
+  // btVector3::cross.
+  LaneVector Cross(const LaneVector& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+  // The vector where mask is set, zeros elsewhere.
+  LaneVector Where(Float4 mask) const {
+    const Float4 zero(0.f);
+    return {Float4::Select(mask, x, zero), Float4::Select(mask, y, zero), Float4::Select(mask, z, zero)};
+  }
 };
 
 // btMatrix3x3 times btVector3: each row's dot with the vector.
@@ -105,7 +116,7 @@ void ImpulseSolver::SolveIslands(const Island* islands, int count, const btConta
   }
   LayOutBlocks();
   ConvertJoints();
-  for (int lane = 0; lane < laneCount_; ++lane) ConvertContacts(lane);
+  ConvertContacts();
   MarkBlocks(joints_, jointLinear_, jointInfo_);
   MarkBlocks(contacts_, contactLinear_, contactInfo_);
   MarkBlocks(frictions_, frictionLinear_, frictionInfo_);
@@ -411,8 +422,8 @@ void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int block
   Lane& l = lanes_[lane];
   const btRigidBody& rbA = constraint.getRigidBodyA();
   const btRigidBody& rbB = constraint.getRigidBodyB();
-  const BodyState& a = StateOf(lane, rbA, kinematic_[0]);
-  const BodyState& b = StateOf(lane, rbB, kinematic_[1]);
+  const BodyState& a = StateOf(lane, rbA, kinematic_[lane][0]);
+  const BodyState& b = StateOf(lane, rbB, kinematic_[lane][1]);
   const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
                                                                          : info_->m_numIterations;
   l.maxIterations = std::max(l.maxIterations, iterations);
@@ -526,55 +537,311 @@ unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const Scratc
   return (n1.NonZero() | n2.NonZero()).MaskBits();
 }
 
-void ImpulseSolver::ConvertContacts(int lane) {
-  Lane& l = lanes_[lane];
-  for (int i = 0; i < l.island.manifoldCount; ++i) {
-    if (l.pointCounts[static_cast<size_t>(i)] > 0) {
-      ConvertContact(lane, *l.island.manifolds[i], contactBlockStart_[static_cast<size_t>(i)]);
+// btSequentialImpulseConstraintSolver::convertContacts, one friction row per contact, the k-th
+// solved point of every lane's manifold at once. Each lane's points are set up in its own order,
+// so its warm start impulses reach its velocities in Bullet's order. Points with their own
+// stiffness or contact parameters, or a friction anchor, are set up one lane at a time.
+void ImpulseSolver::ConvertContacts() {
+  constexpr int kOwnParameters = BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP |
+                                 BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING | BT_CONTACT_FLAG_FRICTION_ANCHOR;
+  const size_t manifolds = contactBlockStart_.size() - 1;
+  // A lane without a point in a block keeps an earlier point's numbers: its columns are computed
+  // and then cleared, as it has no row there.
+  ContactPoints g{};
+  for (size_t m = 0; m < manifolds; ++m) {
+    btPersistentManifold* manifold[kLanes] = {};
+    const BodyState* a[kLanes] = {};
+    const BodyState* b[kLanes] = {};
+    int slotA[kLanes] = {};
+    int slotB[kLanes] = {};
+    int next[kLanes] = {};  // the manifold's point to look at next
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      const Lane& l = lanes_[lane];
+      if (m >= l.pointCounts.size() || l.pointCounts[m] == 0) continue;
+      manifold[lane] = l.island.manifolds[m];
+      a[lane] = &StateOf(lane, *manifold[lane]->getBody0(), kinematic_[lane][0]);
+      b[lane] = &StateOf(lane, *manifold[lane]->getBody1(), kinematic_[lane][1]);
+      slotA[lane] = SlotOf(*manifold[lane]->getBody0());
+      slotB[lane] = SlotOf(*manifold[lane]->getBody1());
+      GatherBodies(g, lane, *a[lane], *b[lane], slotA[lane], slotB[lane]);
+    }
+    for (int block = contactBlockStart_[m]; block < contactBlockStart_[m + 1]; ++block) {
+      unsigned wide = 0;
+      btManifoldPoint* alone[kLanes] = {};
+      for (int lane = 0; lane < laneCount_; ++lane) {
+        btPersistentManifold* mf = manifold[lane];
+        if (mf == nullptr) continue;
+        btManifoldPoint* cp = nullptr;
+        while (cp == nullptr && next[lane] < mf->getNumContacts()) {
+          btManifoldPoint& p = mf->getContactPoint(next[lane]++);
+          if (p.getDistance() <= mf->getContactProcessingThreshold()) cp = &p;
+        }
+        if (cp == nullptr) continue;
+        if ((cp->m_contactPointFlags & kOwnParameters) != 0) {
+          alone[lane] = cp;
+        } else {
+          GatherPoint(g, lane, *mf, *cp, *a[lane], *b[lane]);
+          wide |= 1u << lane;
+        }
+      }
+      // The four-lane stores write every column; the lanes set up alone then write their own.
+      if (wide != 0) ConvertPoints(g, wide, block);
+      for (int lane = 0; lane < laneCount_; ++lane) {
+        if (alone[lane] != nullptr) {
+          ConvertPoint(lane, block, *manifold[lane], *alone[lane], *a[lane], *b[lane], slotA[lane], slotB[lane]);
+        }
+      }
     }
   }
 }
 
-// btSequentialImpulseConstraintSolver::convertContact, one friction row per contact.
-void ImpulseSolver::ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock) {
+namespace {
+
+// The friction direction convertContact gives a point, and the friction row's desired velocity
+// and slip: along the sliding velocity, or the cached direction with the point's motion.
+void LateralFriction(btManifoldPoint& cp, const btVector3& vel, btScalar relVel, const btCollisionObject* colObj0,
+                     const btCollisionObject* colObj1, int mode, float& desiredVelocity, float& cfmSlip) {
+  if (!(mode & SOLVER_ENABLE_FRICTION_DIRECTION_CACHING) ||
+      !(cp.m_contactPointFlags & BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED)) {
+    cp.m_lateralFrictionDir1 = vel - cp.m_normalWorldOnB * relVel;
+    const btScalar lateral = cp.m_lateralFrictionDir1.length2();
+    if (!(mode & SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION) && lateral > SIMD_EPSILON) {
+      cp.m_lateralFrictionDir1 *= 1.f / btSqrt(lateral);
+    } else {
+      btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
+    }
+    ApplyAnisotropicFriction(colObj0, cp.m_lateralFrictionDir1, btCollisionObject::CF_ANISOTROPIC_FRICTION);
+    ApplyAnisotropicFriction(colObj1, cp.m_lateralFrictionDir1, btCollisionObject::CF_ANISOTROPIC_FRICTION);
+    desiredVelocity = 0;
+    cfmSlip = 0;
+  } else {
+    desiredVelocity = cp.m_contactMotion1;
+    cfmSlip = cp.m_frictionCFM;
+  }
+}
+
+// A point's arms from its bodies' origins, and its friction direction as LateralFriction gives it.
+template <class State>
+void ReadPoint(btManifoldPoint& cp, const btPersistentManifold& manifold, const State& a, const State& b, int mode,
+               btVector3& relPos1, btVector3& relPos2, float& desiredVelocity, float& cfmSlip) {
   const btCollisionObject* colObj0 = manifold.getBody0();
   const btCollisionObject* colObj1 = manifold.getBody1();
-  const BodyState& a = StateOf(lane, *colObj0, kinematic_[0]);
-  const BodyState& b = StateOf(lane, *colObj1, kinematic_[1]);
-  const int slotA = SlotOf(*colObj0);
-  const int slotB = SlotOf(*colObj1);
-  const int mode = info_->m_solverMode;
-  int block = firstBlock;
-  for (int j = 0; j < manifold.getNumContacts(); ++j) {
-    btManifoldPoint& cp = manifold.getContactPoint(j);
-    if (!(cp.getDistance() <= manifold.getContactProcessingThreshold())) continue;
-    const btVector3 relPos1 = cp.getPositionWorldOnA() - colObj0->getWorldTransform().getOrigin();
-    const btVector3 relPos2 = cp.getPositionWorldOnB() - colObj1->getWorldTransform().getOrigin();
-    const btVector3 vel = VelocityNoDelta(a, relPos1) - VelocityNoDelta(b, relPos2);
-    const btScalar relVel = cp.m_normalWorldOnB.dot(vel);
+  relPos1 = cp.getPositionWorldOnA() - colObj0->getWorldTransform().getOrigin();
+  relPos2 = cp.getPositionWorldOnB() - colObj1->getWorldTransform().getOrigin();
+  const btVector3 vel = VelocityNoDelta(a, relPos1) - VelocityNoDelta(b, relPos2);
+  const btScalar relVel = cp.m_normalWorldOnB.dot(vel);
+  LateralFriction(cp, vel, relVel, colObj0, colObj1, mode, desiredVelocity, cfmSlip);
+}
 
-    float relaxation = 0;
-    SetUpContactRow(lane, block, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation);
+float LaneMask(bool set) {
+  const unsigned u = set ? ~0u : 0u;
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
 
-    if (!(mode & SOLVER_ENABLE_FRICTION_DIRECTION_CACHING) ||
-        !(cp.m_contactPointFlags & BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED)) {
-      cp.m_lateralFrictionDir1 = vel - cp.m_normalWorldOnB * relVel;
-      const btScalar lateral = cp.m_lateralFrictionDir1.length2();
-      if (!(mode & SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION) && lateral > SIMD_EPSILON) {
-        cp.m_lateralFrictionDir1 *= 1.f / btSqrt(lateral);
-      } else {
-        btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
-      }
-      ApplyAnisotropicFriction(colObj0, cp.m_lateralFrictionDir1, btCollisionObject::CF_ANISOTROPIC_FRICTION);
-      ApplyAnisotropicFriction(colObj1, cp.m_lateralFrictionDir1, btCollisionObject::CF_ANISOTROPIC_FRICTION);
-      SetUpFrictionRow(lane, block, cp.m_lateralFrictionDir1, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation, 0,
-                       0);
-    } else {
-      SetUpFrictionRow(lane, block, cp.m_lateralFrictionDir1, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation,
-                       cp.m_contactMotion1, cp.m_frictionCFM);
+}  // namespace
+
+// One lane's point, as convertContact sets it up.
+void ImpulseSolver::ConvertPoint(int lane, int block, const btPersistentManifold& manifold, btManifoldPoint& cp,
+                                 const BodyState& a, const BodyState& b, int slotA, int slotB) {
+  btVector3 relPos1, relPos2;
+  float desiredVelocity = 0;
+  float cfmSlip = 0;
+  ReadPoint(cp, manifold, a, b, info_->m_solverMode, relPos1, relPos2, desiredVelocity, cfmSlip);
+  float relaxation = 0;
+  SetUpContactRow(lane, block, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation);
+  SetUpFrictionRow(lane, block, cp.m_lateralFrictionDir1, cp, a, b, slotA, slotB, relPos1, relPos2, relaxation,
+                   desiredVelocity, cfmSlip);
+}
+
+// A lane's manifold's two bodies into its column of g, for all the manifold's points. ConvertPoints
+// reads a body's inertia and inverse mass only where it is a rigid body.
+void ImpulseSolver::GatherBodies(ContactPoints& g, int lane, const BodyState& a, const BodyState& b, int slotA,
+                                 int slotB) {
+  for (auto [s, inertia, angularFactor, linear, angular, force, torque, push, invMass, has] :
+       {std::tuple{&a, &g.invInertiaA, &g.angularFactorA, &g.linearVelocityA, &g.angularVelocityA,
+                   &g.externalForceA, &g.externalTorqueA, &g.pushFactorA, &g.invMassA, &g.hasA},
+        std::tuple{&b, &g.invInertiaB, &g.angularFactorB, &g.linearVelocityB, &g.angularVelocityB,
+                   &g.externalForceB, &g.externalTorqueB, &g.pushFactorB, &g.invMassB, &g.hasB}}) {
+    (*has)[lane] = LaneMask(s->body != nullptr);
+    if (s->body != nullptr) {
+      const btMatrix3x3& m = s->body->getInvInertiaTensorWorld();
+      for (int k = 0; k < 3; ++k) Put((*inertia)[k], lane, m[k]);
+      (*invMass)[lane] = s->body->getInvMass();
     }
-    ++block;
+    Put(*angularFactor, lane, s->angularFactor);
+    Put(*linear, lane, s->linearVelocity);
+    Put(*angular, lane, s->angularVelocity);
+    Put(*force, lane, s->externalForceImpulse);
+    Put(*torque, lane, s->externalTorqueImpulse);
+    Put(*push, lane, s->invMass);
   }
+  g.slotA[lane] = slotA;
+  g.slotB[lane] = slotB;
+}
+
+// A lane's point into its column of g, after its manifold's bodies.
+void ImpulseSolver::GatherPoint(ContactPoints& g, int lane, const btPersistentManifold& manifold,
+                                btManifoldPoint& cp, const BodyState& a, const BodyState& b) {
+  btVector3 relPos1, relPos2;
+  ReadPoint(cp, manifold, a, b, info_->m_solverMode, relPos1, relPos2, g.desiredVelocity[lane], g.cfmSlip[lane]);
+  Put(g.normal, lane, cp.m_normalWorldOnB);
+  Put(g.relPos1, lane, relPos1);
+  Put(g.relPos2, lane, relPos2);
+  Put(g.frictionDir, lane, cp.m_lateralFrictionDir1);
+  g.distance[lane] = cp.getDistance();
+  g.restitution[lane] = cp.m_combinedRestitution;
+  g.appliedImpulse[lane] = cp.m_appliedImpulse;
+  g.friction[lane] = cp.m_combinedFriction;
+  g.point[lane] = &cp;
+}
+
+// setupContactConstraint and setupFrictionConstraint on the lanes of g at once, each lane with
+// the arithmetic of SetUpContactRow and SetUpFrictionRow; then the lanes' warm start impulses.
+void ImpulseSolver::ConvertPoints(const ContactPoints& g, unsigned lanes, int block) {
+  const btContactSolverInfo& info = *info_;
+  const Float4 zero(0.f);
+  const Float4 hasA = Float4::Load(g.hasA);
+  const Float4 hasB = Float4::Load(g.hasB);
+  const LaneVector normal = LaneVector::Load(g.normal);
+  const LaneVector relPos1 = LaneVector::Load(g.relPos1);
+  const LaneVector relPos2 = LaneVector::Load(g.relPos2);
+  const Float4 invMassA = Float4::Load(g.invMassA);
+  const Float4 invMassB = Float4::Load(g.invMassB);
+  const LaneVector angularFactorA = LaneVector::Load(g.angularFactorA);
+  const LaneVector angularFactorB = LaneVector::Load(g.angularFactorB);
+  const LaneVector linearA = LaneVector::Load(g.linearVelocityA);
+  const LaneVector linearB = LaneVector::Load(g.linearVelocityB);
+  const LaneVector angularVelocityA = LaneVector::Load(g.angularVelocityA);
+  const LaneVector angularVelocityB = LaneVector::Load(g.angularVelocityB);
+  const LaneVector forceA = LaneVector::Load(g.externalForceA);
+  const LaneVector forceB = LaneVector::Load(g.externalForceB);
+  const LaneVector pushFactorA = LaneVector::Load(g.pushFactorA);
+  const LaneVector pushFactorB = LaneVector::Load(g.pushFactorB);
+  const Float4 relaxation(info.m_sor);
+  const btScalar invTimeStep = btScalar(1) / info.m_timeStep;
+  const Float4 cfm(info.m_globalCfm * invTimeStep);
+
+  // The contact row.
+  const LaneVector torqueAxis0 = relPos1.Cross(normal);
+  const LaneVector angularA = (Times(g.invInertiaA, torqueAxis0) * angularFactorA).Where(hasA);
+  const LaneVector torqueAxis1 = relPos2.Cross(normal);
+  const LaneVector angularB = (Times(g.invInertiaB, -torqueAxis1) * angularFactorB).Where(hasB);
+  const Float4 denom0 = Float4::Select(hasA, invMassA + normal.Dot(angularA.Cross(relPos1)), zero);
+  const Float4 denom1 = Float4::Select(hasB, invMassB + normal.Dot((-angularB).Cross(relPos2)), zero);
+  const Float4 jac = relaxation / (denom0 + denom1 + cfm);
+  const LaneVector n1 = normal.Where(hasA);
+  const LaneVector r1 = torqueAxis0.Where(hasA);
+  const LaneVector n2 = (-normal).Where(hasB);
+  const LaneVector r2 = (-torqueAxis1).Where(hasB);
+
+  const Float4 penetration = Float4::Load(g.distance) + Float4(info.m_linearSlop);
+  const LaneVector vel1 = (linearA + angularVelocityA.Cross(relPos1)).Where(hasA);
+  const LaneVector vel2 = (linearB + angularVelocityB.Cross(relPos2)).Where(hasB);
+  const Float4 bodyRelVel = normal.Dot(vel1 - vel2);
+  Float4 restitution = Float4::Load(g.restitution) * -bodyRelVel;
+  restitution = Float4::Select(bodyRelVel.Abs() < Float4(info.m_restitutionVelocityThreshold), zero, restitution);
+  restitution = Float4::Select(restitution <= zero, zero, restitution);
+
+  const bool warmStart = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0;
+  const Float4 applied = warmStart ? Float4::Load(g.appliedImpulse) * Float4(info.m_warmstartingFactor) : zero;
+
+  const Float4 vel1Dotn =
+      n1.Dot(linearA + forceA) + r1.Dot(angularVelocityA + LaneVector::Load(g.externalTorqueA));
+  const Float4 vel2Dotn =
+      n2.Dot(linearB + forceB) + r2.Dot(angularVelocityB + LaneVector::Load(g.externalTorqueB));
+  const Float4 relVel = vel1Dotn + vel2Dotn;
+  const Float4 penetrating = penetration > zero;
+  const Float4 invDt(invTimeStep);
+  const Float4 velocityError =
+      Float4::Select(penetrating, (restitution - relVel) - penetration * invDt, restitution - relVel);
+  const Float4 positionalError = Float4::Select(penetrating, zero, -penetration * Float4(info.m_erp2) * invDt);
+  const Float4 penetrationImpulse = positionalError * jac;
+  const Float4 velocityImpulse = velocityError * jac;
+  const Float4 whole = info.m_splitImpulse ? penetration > Float4(info.m_splitImpulsePenetrationThreshold)
+                                           : Float4(LaneMask(true));
+
+  // What PutContactGeometry puts in a lane's row, in every lane.
+  const auto putGeometry = [&pushFactorA, &pushFactorB](Rows& to, LinearRows& toLinear, const LaneVector& cross1,
+                                                        const LaneVector& cross2, const LaneVector& componentA,
+                                                        const LaneVector& componentB, const LaneVector& normal1,
+                                                        const LaneVector& normal2) {
+    cross1.Store(to.relpos1CrossNormal);
+    cross2.Store(to.relpos2CrossNormal);
+    componentA.Store(to.angularComponentA);
+    componentB.Store(to.angularComponentB);
+    normal1.Store(toLinear.contactNormal1);
+    normal2.Store(toLinear.contactNormal2);
+    (normal1 * pushFactorA).Store(toLinear.pushA);
+    (normal2 * pushFactorB).Store(toLinear.pushB);
+  };
+  Rows& r = contacts_[static_cast<size_t>(block)];
+  LinearRows& lin = contactLinear_[static_cast<size_t>(block)];
+  Float4::Select(whole, penetrationImpulse + velocityImpulse, velocityImpulse).Store(r.rhs);
+  alignas(16) float rhsPenetration[kLanes];
+  Float4::Select(whole, zero, penetrationImpulse).Store(rhsPenetration);
+  putGeometry(r, lin, r1, r2, angularA, angularB, n1, n2);
+  (cfm * jac).Store(r.cfm);
+  jac.Store(r.jacDiagABInv);
+  zero.Store(r.lowerLimit);
+  Float4(1e10f).Store(r.upperLimit);
+  applied.Store(r.appliedImpulse);
+  jac.StoreInverseDouble(r.inverseJacDiag);
+
+  // The friction row along each lane's friction direction.
+  const LaneVector axis = LaneVector::Load(g.frictionDir);
+  const LaneVector f1 = axis.Where(hasA);
+  const LaneVector fr1 = relPos1.Cross(f1).Where(hasA);
+  const LaneVector fAngularA = (Times(g.invInertiaA, fr1) * angularFactorA).Where(hasA);
+  const LaneVector f2 = (-axis).Where(hasB);
+  const LaneVector fr2 = relPos2.Cross(f2).Where(hasB);
+  const LaneVector fAngularB = (Times(g.invInertiaB, fr2) * angularFactorB).Where(hasB);
+  const Float4 fDenom0 = Float4::Select(hasA, invMassA + axis.Dot(fAngularA.Cross(relPos1)), zero);
+  const Float4 fDenom1 = Float4::Select(hasB, invMassB + axis.Dot((-fAngularB).Cross(relPos2)), zero);
+  const Float4 fJac = relaxation / (fDenom0 + fDenom1);
+  const Float4 fVel1Dotn = f1.Dot((linearA + forceA).Where(hasA)) + fr1.Dot(angularVelocityA.Where(hasA));
+  const Float4 fVel2Dotn = f2.Dot((linearB + forceB).Where(hasB)) + fr2.Dot(angularVelocityB.Where(hasB));
+  const Float4 fVelocityImpulse = (Float4::Load(g.desiredVelocity) - (fVel1Dotn + fVel2Dotn)) * fJac;
+
+  Rows& fr = frictions_[static_cast<size_t>(block)];
+  LinearRows& flin = frictionLinear_[static_cast<size_t>(block)];
+  putGeometry(fr, flin, fr1, fr2, fAngularA, fAngularB, f1, f2);
+  (zero + fVelocityImpulse).Store(fr.rhs);
+  Float4::Load(g.cfmSlip).Store(fr.cfm);
+  fJac.Store(fr.jacDiagABInv);
+  const Float4 friction = Float4::Load(g.friction);
+  (-friction).Store(fr.lowerLimit);
+  friction.Store(fr.upperLimit);
+  zero.Store(fr.appliedImpulse);
+  fJac.StoreInverseDouble(fr.inverseJacDiag);
+
+  const unsigned bodiesA = hasA.MaskBits();
+  const unsigned bodiesB = hasB.MaskBits();
+  BlockInfo& contactInfo = contactInfo_[static_cast<size_t>(block)];
+  BlockInfo& frictionInfo = frictionInfo_[static_cast<size_t>(block)];
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((lanes >> lane & 1u) == 0) continue;
+    const size_t at = static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane);
+    rhsPenetration_[at] = rhsPenetration[lane];
+    appliedPushImpulse_[at] = 0.f;
+    friction_[at] = g.friction[lane];
+    contactOrigin_[static_cast<size_t>(block)].point[lane] = g.point[lane];
+    r.bodyA[lane] = fr.bodyA[lane] = g.slotA[lane];
+    r.bodyB[lane] = fr.bodyB[lane] = g.slotB[lane];
+    if (warmStart && (bodiesA >> lane & 1u) != 0 && g.slotA[lane] != 0) {
+      ApplyImpulse(g.slotA[lane], lane, Column(lin.pushA, lane), Column(r.angularComponentA, lane),
+                   r.appliedImpulse[lane]);
+    }
+    if (warmStart && (bodiesB >> lane & 1u) != 0 && g.slotB[lane] != 0) {
+      ApplyImpulse(g.slotB[lane], lane, -Column(lin.contactNormal2, lane) * Column(g.pushFactorB, lane),
+                   -Column(r.angularComponentB, lane), -r.appliedImpulse[lane]);
+    }
+  }
+  contactInfo.lanes |= lanes;
+  contactInfo.linear = true;
+  frictionInfo.lanes |= lanes;
+  frictionInfo.linear = true;
 }
 
 // btSequentialImpulseConstraintSolver::setupContactConstraint, warm start included.

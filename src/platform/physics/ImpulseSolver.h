@@ -26,7 +26,10 @@ namespace tumble {
 //   different slots (contacts in heaps) and three or four lanes take the row, each lane's
 //   velocities are gathered from its own slots and the rows still solved at once; fewer
 //   lanes' rows are solved one by one, with the same arithmetic. Joint rows are converted the
-//   same way: the k-th constraint of every lane at once (Float4), each lane's arithmetic kept.
+//   same way: the k-th constraint of every lane at once (Float4), each lane's arithmetic kept;
+//   contact and friction rows from the j-th solved point of every lane's k-th manifold, each lane's
+//   point and bodies gathered first (points with their own stiffness, contact parameters or
+//   friction anchors are set up one lane at a time).
 // - Rows are laid out lane by lane (four rows in 352 bytes, with the linear parts of rows
 //   that have them in 192 more), where Bullet keeps 160 bytes a row; body velocities sit in
 //   slots of four lanes (96 bytes). The working set of four ragdolls stays in the cache.
@@ -180,8 +183,47 @@ class ImpulseSolver : public btConstraintSolver {
   void ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock);
   unsigned ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
                             LinearRows& lin);
-  void ConvertContacts(int lane);
-  void ConvertContact(int lane, btPersistentManifold& manifold, int firstBlock);
+  // The k-th solved point of every lane's manifold at once: what its rows read, lane by lane.
+  struct alignas(16) ContactPoints {
+    float normal[3][4];
+    float relPos1[3][4];
+    float relPos2[3][4];
+    float frictionDir[3][4];
+    float invInertiaA[3][3][4];
+    float invInertiaB[3][3][4];
+    float angularFactorA[3][4];
+    float angularFactorB[3][4];
+    float linearVelocityA[3][4];
+    float linearVelocityB[3][4];
+    float angularVelocityA[3][4];
+    float angularVelocityB[3][4];
+    float externalForceA[3][4];
+    float externalForceB[3][4];
+    float externalTorqueA[3][4];
+    float externalTorqueB[3][4];
+    float pushFactorA[3][4];  // the inverse mass times the linear factor
+    float pushFactorB[3][4];
+    float invMassA[4];
+    float invMassB[4];
+    float hasA[4];  // all bits set where the body is a rigid body (not the fixed one)
+    float hasB[4];
+    float distance[4];
+    float restitution[4];
+    float appliedImpulse[4];
+    float friction[4];
+    float desiredVelocity[4];
+    float cfmSlip[4];
+    int slotA[4];
+    int slotB[4];
+    btManifoldPoint* point[4];
+  };
+  void ConvertContacts();
+  void ConvertPoint(int lane, int block, const btPersistentManifold& manifold, btManifoldPoint& cp,
+                    const BodyState& a, const BodyState& b, int slotA, int slotB);
+  void GatherBodies(ContactPoints& g, int lane, const BodyState& a, const BodyState& b, int slotA, int slotB);
+  void GatherPoint(ContactPoints& g, int lane, const btPersistentManifold& manifold, btManifoldPoint& cp,
+                   const BodyState& a, const BodyState& b);
+  void ConvertPoints(const ContactPoints& g, unsigned lanes, int block);
   void SetUpContactRow(int lane, int block, btManifoldPoint& cp, const BodyState& a, const BodyState& b, int slotA,
                        int slotB, const btVector3& relPos1, const btVector3& relPos2, float& relaxation);
   void SetUpFrictionRow(int lane, int block, const btVector3& normalAxis, btManifoldPoint& cp, const BodyState& a,
@@ -256,7 +298,7 @@ class ImpulseSolver : public btConstraintSolver {
 
   std::vector<ScratchRow> scratch_[kLanes];  // by lane, as many rows as the constraint's blocks
   std::vector<ScratchRow> noRows_;           // zeros, for the lanes without the constraint
-  BodyState kinematic_[2];  // a kinematic body of the row being set up, as StateOf reads it
+  BodyState kinematic_[kLanes][2];  // a lane's kinematic bodies of the rows being set up, as StateOf reads them
   std::vector<btRigidBody*> groupBodies_;  // for solveGroup
 };
 

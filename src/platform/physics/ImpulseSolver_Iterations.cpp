@@ -4,7 +4,6 @@
 // four lanes at once.
 
 #include <algorithm>
-#include <bit>
 
 #include "platform/physics/ImpulseSolver.h"
 
@@ -331,8 +330,11 @@ void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& in
     }
     return;
   }
-  // Gathering and scattering cost about what three lanes' rows solved one by one cost.
-  if (info.separateBodies && unitFactors_ && std::popcount(lanes) >= 3) {
+  // Gathering and scattering cost about what three lanes' rows solved one by one cost. Three
+  // lanes or more: one still set with the lowest two cleared (std::popcount is a libgcc call
+  // without -mpopcnt).
+  const unsigned lowestCleared = lanes & (lanes - 1);
+  if (info.separateBodies && unitFactors_ && (lowestCleared & (lowestCleared - 1)) != 0) {
     SolveGatheredBlock<kLinear, kUpper>(r, l, lanes);
     return;
   }

@@ -51,6 +51,36 @@ Scene Build(std::unique_ptr<btConstraintSolver> solver, int ragdolls = 6) {
   return s;
 }
 
+// Boxes in islands of their own, so that each block of contact rows holds points of several
+// lanes: they fall and slide onto the ground and onto a kinematic platform sliding under them,
+// bouncing, and in each group of four one box of each kind of contact: plain, with its own
+// stiffness and damping, with friction anchors, with anisotropic friction.
+Scene BuildBoxes(std::unique_ptr<btConstraintSolver> solver, btRigidBody*& platform) {
+  Scene s;
+  s.world = std::make_unique<RawWorld>(btVector3(0, btScalar(-9.81), 0), std::move(solver));
+  s.world->AddGround(20)->setRestitution(1);
+  btTransform at = btTransform::getIdentity();
+  at.setOrigin(btVector3(0, btScalar(0.5), 6));
+  platform = s.world->AddBody(std::make_unique<btBoxShape>(btVector3(5, btScalar(0.5), 2)), 0, at);
+  platform->setCollisionFlags(platform->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+  for (int i = 0; i < 8; ++i) {
+    btTransform t = btTransform::getIdentity();
+    t.setRotation(btQuaternion(btVector3(1, 0, 1).normalized(), btScalar(0.3) * btScalar(i)));
+    t.setOrigin(btVector3(btScalar(i % 4) * 2 - 3, btScalar(1.5) + btScalar(i) * btScalar(0.1), i < 4 ? -4 : 6));
+    btRigidBody* box = s.world->AddBody(std::make_unique<btBoxShape>(btVector3(0.3f, 0.2f, 0.25f)), 2, t);
+    box->setLinearVelocity(btVector3(btScalar(1.5), 0, btScalar(i % 3) - 1));
+    box->setRestitution(btScalar(0.3));
+    switch (i % 4) {
+      case 1: box->setContactStiffnessAndDamping(3000, 40); break;
+      case 2: box->setCollisionFlags(box->getCollisionFlags() | btCollisionObject::CF_HAS_FRICTION_ANCHOR); break;
+      case 3: box->setAnisotropicFriction(btVector3(1, 0, btScalar(0.2))); break;
+      default: break;
+    }
+    s.bodies.push_back(box);
+  }
+  return s;
+}
+
 void ExpectSameState(const Scene& a, const Scene& b, int step) {
   ASSERT_EQ(a.bodies.size(), b.bodies.size());
   for (size_t i = 0; i < a.bodies.size(); ++i) {
@@ -99,6 +129,32 @@ TEST(ImpulseSolverTest, IslandsSolvedSideBySideMatchBulletsSolverExactly) {
   EXPECT_LT(boxY, btScalar(2));
   EXPECT_GT(boxY, btScalar(0.1));
   for (const auto& r : ours.ragdolls) EXPECT_TRUE(r->AllFinite());
+}
+
+// Contact rows set up four lanes at once, with the lanes whose points need their own set-up
+// among them.
+TEST(ImpulseSolverTest, ContactKindsSideBySideMatchBulletsSolverExactly) {
+  btRigidBody* bulletPlatform = nullptr;
+  btRigidBody* ourPlatform = nullptr;
+  Scene bullet = BuildBoxes(std::make_unique<btSequentialImpulseConstraintSolver>(), bulletPlatform);
+  Scene ours = BuildBoxes(std::make_unique<ImpulseSolver>(), ourPlatform);
+  for (int step = 1; step <= 120; ++step) {
+    for (btRigidBody* p : {bulletPlatform, ourPlatform}) {
+      btTransform t = p->getWorldTransform();
+      t.setOrigin(t.getOrigin() + btVector3(btScalar(0.01), 0, 0));
+      p->setWorldTransform(t);
+      p->setLinearVelocity(btVector3(btScalar(0.5), 0, 0));
+    }
+    bullet.world->Step();
+    ours.world->Step();
+    ExpectSameState(bullet, ours, step);
+  }
+  // Every box came to lie on the ground or the platform.
+  for (btRigidBody* box : ours.bodies) {
+    const btScalar y = box->getWorldTransform().getOrigin().y();
+    EXPECT_GT(y, btScalar(0.1));
+    EXPECT_LT(y, btScalar(1.4));
+  }
 }
 
 }  // namespace
