@@ -185,15 +185,20 @@ int ImpulseSolver::SlotOf(const btCollisionObject& object) const {
 
 // What Bullet's getOrInitSolverBody makes of a body: the island's own, a kinematic body's
 // (read only here, into kinematic), or the fixed body for anything static.
-const ImpulseSolver::BodyState& ImpulseSolver::StateOf(int lane, const btCollisionObject& object,
-                                                       BodyState& kinematic) const {
-  static const BodyState kFixed;
-  const Lane& l = lanes_[lane];
+inline const ImpulseSolver::BodyState& ImpulseSolver::StateOf(int lane, const btCollisionObject& object,
+                                                              BodyState& kinematic) const {
   if (IsMoving(object)) {
+    const Lane& l = lanes_[lane];
     const int slot = object.getCompanionId();
     assert(slot > 0 && slot < static_cast<int>(l.bodies.size()) && l.bodies[static_cast<size_t>(slot)].body == &object);
     return l.bodies[static_cast<size_t>(slot)];
   }
+  return StillStateOf(object, kinematic);
+}
+
+const ImpulseSolver::BodyState& ImpulseSolver::StillStateOf(const btCollisionObject& object,
+                                                            BodyState& kinematic) const {
+  static const BodyState kFixed;
   const btRigidBody* rb = btRigidBody::upcast(&object);
   if (rb == nullptr || !rb->isKinematicObject()) return kFixed;
   kinematic = ReadBody(*rb, info_->m_timeStep);

@@ -244,6 +244,8 @@ class ImpulseSolver : public btConstraintSolver {
   static void ClearAbsentLanes(Rows& r, LinearRows& lin, unsigned present);
   int SlotOf(const btCollisionObject& object) const;
   const BodyState& StateOf(int lane, const btCollisionObject& object, BodyState& kinematic) const;
+  // StateOf of a static or kinematic body.
+  const BodyState& StillStateOf(const btCollisionObject& object, BodyState& kinematic) const;
   bool Responds(int lane, const btCollisionObject& object) const;
   static BodyState ReadBody(const btRigidBody& body, btScalar h);
   void ApplyImpulse(int slot, int lane, const btVector3& linearComponent, const btVector3& angularComponent,
