@@ -72,6 +72,18 @@ class Float4 {
 #endif
   }
 
+  // All bits set in lane i where bit i of bits is set, none elsewhere.
+  static Float4 LaneMask(unsigned bits) {
+#if TUMBLE_FLOAT4_SSE
+    const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
+    return Float4(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(bits)), lane), lane)));
+#else
+    Float4 r;
+    for (int i = 0; i < 4; ++i) r.v_[i] = Mask((bits >> i & 1u) != 0);
+    return r;
+#endif
+  }
+
 #if TUMBLE_FLOAT4_SSE
   friend Float4 operator+(Float4 a, Float4 b) { return Float4(_mm_add_ps(a.v_, b.v_)); }
   friend Float4 operator-(Float4 a, Float4 b) { return Float4(_mm_sub_ps(a.v_, b.v_)); }

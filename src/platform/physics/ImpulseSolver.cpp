@@ -1,6 +1,7 @@
 #include "platform/physics/ImpulseSolver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <tuple>
@@ -184,15 +185,20 @@ int ImpulseSolver::SlotOf(const btCollisionObject& object) const {
 
 // What Bullet's getOrInitSolverBody makes of a body: the island's own, a kinematic body's
 // (read only here, into kinematic), or the fixed body for anything static.
-const ImpulseSolver::BodyState& ImpulseSolver::StateOf(int lane, const btCollisionObject& object,
-                                                       BodyState& kinematic) const {
-  static const BodyState kFixed;
-  const Lane& l = lanes_[lane];
+inline const ImpulseSolver::BodyState& ImpulseSolver::StateOf(int lane, const btCollisionObject& object,
+                                                              BodyState& kinematic) const {
   if (IsMoving(object)) {
+    const Lane& l = lanes_[lane];
     const int slot = object.getCompanionId();
     assert(slot > 0 && slot < static_cast<int>(l.bodies.size()) && l.bodies[static_cast<size_t>(slot)].body == &object);
     return l.bodies[static_cast<size_t>(slot)];
   }
+  return StillStateOf(object, kinematic);
+}
+
+const ImpulseSolver::BodyState& ImpulseSolver::StillStateOf(const btCollisionObject& object,
+                                                            BodyState& kinematic) const {
+  static const BodyState kFixed;
   const btRigidBody* rb = btRigidBody::upcast(&object);
   if (rb == nullptr || !rb->isKinematicObject()) return kFixed;
   kinematic = ReadBody(*rb, info_->m_timeStep);
@@ -1030,24 +1036,18 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
                                std::vector<BlockInfo>& infos) {
   for (size_t i = 0; i < rows.size(); ++i) {
     Rows& r = rows[i];
-    if (infos[i].lanes != (1u << kLanes) - 1) {
-      for (int lane = 0; lane < kLanes; ++lane) {
-        if ((infos[i].lanes >> lane & 1u) == 0) ClearLane(r, linear[i], lane);
-      }
-    }
-    int first = -1;
-    bool uniform = true;
+    if (infos[i].lanes != (1u << kLanes) - 1) ClearAbsentLanes(r, linear[i], infos[i].lanes);
+    // Lanes without a row hold slot 0 on both sides by now, which counts as separate.
+    const unsigned present = infos[i].lanes;
+    const int first = present != 0 ? std::countr_zero(present) : 0;
+    bool uniform = present != 0;
     bool separate = true;
-    for (int lane = 0; lane < laneCount_; ++lane) {
-      if ((infos[i].lanes >> lane & 1u) == 0) continue;
-      separate = separate && (r.bodyA[lane] != r.bodyB[lane] || r.bodyA[lane] == 0);
-      if (first < 0) {
-        first = lane;
-      } else if (r.bodyA[lane] != r.bodyA[first] || r.bodyB[lane] != r.bodyB[first]) {
-        uniform = false;
-      }
+    for (int lane = 0; lane < kLanes; ++lane) {
+      separate &= r.bodyA[lane] != r.bodyB[lane] || r.bodyA[lane] == 0;
+      const bool same = r.bodyA[lane] == r.bodyA[first] && r.bodyB[lane] == r.bodyB[first];
+      uniform &= same || (present >> lane & 1u) == 0;
     }
-    infos[i].uniform = uniform && first >= 0;
+    infos[i].uniform = uniform;
     infos[i].separateBodies = separate;
     if (!infos[i].uniform) continue;
     for (int lane = 0; lane < kLanes; ++lane) {
@@ -1057,16 +1057,21 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
   }
 }
 
-void ImpulseSolver::ClearLane(Rows& r, LinearRows& lin, int lane) {
-  const btVector3 zero(0, 0, 0);
+// Every field of the lanes not in present, four lanes of a field in one masked store.
+void ImpulseSolver::ClearAbsentLanes(Rows& r, LinearRows& lin, unsigned present) {
+  const Float4 keep = Float4::LaneMask(present);
+  const Float4 zero(0.f);
+  const auto clear = [&](float* lanes) { Float4::Select(keep, Float4::Load(lanes), zero).Store(lanes); };
   for (float(*v)[3][4] : {&r.relpos1CrossNormal, &r.relpos2CrossNormal, &r.angularComponentA, &r.angularComponentB,
                           &lin.contactNormal1, &lin.contactNormal2, &lin.pushA, &lin.pushB}) {
-    Put(*v, lane, zero);
+    for (float* axis : *v) clear(axis);
   }
-  r.rhs[lane] = r.cfm[lane] = r.jacDiagABInv[lane] = 0;
-  r.lowerLimit[lane] = r.upperLimit[lane] = r.appliedImpulse[lane] = 0;
-  r.inverseJacDiag[lane] = 0;
-  r.bodyA[lane] = r.bodyB[lane] = 0;
+  for (float* f : {r.rhs, r.cfm, r.jacDiagABInv, r.lowerLimit, r.upperLimit, r.appliedImpulse}) clear(f);
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((present >> lane & 1u) != 0) continue;
+    r.inverseJacDiag[lane] = 0;
+    r.bodyA[lane] = r.bodyB[lane] = 0;
+  }
 }
 
 // btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish: contacts, joints, bodies.

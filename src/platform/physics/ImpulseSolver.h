@@ -241,9 +241,11 @@ class ImpulseSolver : public btConstraintSolver {
   static void PutContactGeometry(Rows& r, LinearRows& lin, BlockInfo& info, int lane, const RowGeometry& g,
                                  const BodyState& a, const BodyState& b, int slotA, int slotB);
   void MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>& linear, std::vector<BlockInfo>& infos);
-  static void ClearLane(Rows& r, LinearRows& lin, int lane);
+  static void ClearAbsentLanes(Rows& r, LinearRows& lin, unsigned present);
   int SlotOf(const btCollisionObject& object) const;
   const BodyState& StateOf(int lane, const btCollisionObject& object, BodyState& kinematic) const;
+  // StateOf of a static or kinematic body.
+  const BodyState& StillStateOf(const btCollisionObject& object, BodyState& kinematic) const;
   bool Responds(int lane, const btCollisionObject& object) const;
   static BodyState ReadBody(const btRigidBody& body, btScalar h);
   void ApplyImpulse(int slot, int lane, const btVector3& linearComponent, const btVector3& angularComponent,
