@@ -48,8 +48,13 @@ void IslandBuilder::Unite(int a, int b) {
   }
 }
 
+// A body outside the world (Bullet's fixed body) has index -1 and never moves.
+bool IslandBuilder::MovesAt(int index) const {
+  return index >= 0 && index < static_cast<int>(sources_.size()) && sources_[static_cast<size_t>(index)].moves;
+}
+
 int IslandBuilder::IslandOfObject(int index) const {
-  return index != kNone && sources_[static_cast<size_t>(index)].moves ? islandOf_[static_cast<size_t>(index)] : kNone;
+  return MovesAt(index) ? islandOf_[static_cast<size_t>(index)] : kNone;
 }
 
 int IslandBuilder::Begin(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs,
@@ -148,24 +153,27 @@ bool IslandBuilder::Build() {
   const bool kept = sizesKept_ && std::none_of(partChanged_.begin(), partChanged_.end(),
                                                 [](unsigned char c) { return c != 0; });
   if (kept) return false;
-  Rebuild(*objects_, constraintArray_, constraintCount_);
+  Rebuild();
   regroup_ = true;
   return true;
 }
 
-void IslandBuilder::Rebuild(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints,
-                            int constraintCount) {
+void IslandBuilder::Rebuild() {
+  const btCollisionObjectArray& objects = *objects_;
+  btTypedConstraint* const* constraints = constraintArray_;
+  const int constraintCount = constraintCount_;
   const int n = objects.size();
   parent_.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) parent_[static_cast<size_t>(i)] = sources_[static_cast<size_t>(i)].moves ? i : kNone;
   for (const Link& link : links_) {
     if (link.joins) Unite(link.object0, link.object1);
   }
+  // What Read noted this step, not the constraints' and bodies' own flags read again.
   for (int i = 0; i < constraintCount; ++i) {
-    const btTypedConstraint* c = constraints[i];
-    const btRigidBody& a = c->getRigidBodyA();
-    const btRigidBody& b = c->getRigidBodyB();
-    if (c->isEnabled() && Moves(&a) && Moves(&b)) Unite(a.getWorldArrayIndex(), b.getWorldArrayIndex());
+    if (!constraintSources_[static_cast<size_t>(i)].enabled) continue;
+    const int a = constraints[i]->getRigidBodyA().getWorldArrayIndex();
+    const int b = constraints[i]->getRigidBodyB().getWorldArrayIndex();
+    if (MovesAt(a) && MovesAt(b)) Unite(a, b);
   }
 
   // Islands by their roots, bodies by index: one pass in index order lays both out.

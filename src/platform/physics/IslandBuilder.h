@@ -99,7 +99,9 @@ class IslandBuilder {
   bool ReadPairs(int first, int end);
   bool ReadObjects(int first, int end);
   bool ReadConstraints(int first, int end);
-  void Rebuild(const btCollisionObjectArray& objects, btTypedConstraint* const* constraints, int constraintCount);
+  // Joins the bodies from what Read noted and lays out the islands.
+  void Rebuild();
+  bool MovesAt(int index) const;  // what ReadObjects noted of the object at index
   int IslandOfObject(int index) const;
 
   // This step's objects, pairs and constraints, and what Read noted of them: each pair's link,
