@@ -12,6 +12,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btTransformUtil.h>
 
+#include "platform/physics/BodyIntegration.h"
 #include "platform/physics/Float4.h"
 
 namespace tumble {
@@ -169,7 +170,7 @@ void ImpulseSolver::ConvertBodies(int lane) {
         s.externalTorqueImpulse += rb->computeGyroscopicImpulseImplicit_World(h);
       }
       if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) {
-        s.externalTorqueImpulse += rb->computeGyroscopicImpulseImplicit_Body(h);
+        s.externalTorqueImpulse += GyroscopicImpulseImplicitBody(*rb, h);
       }
     }
     Put(factors_[static_cast<size_t>(i) + 1].linear, lane, s.linearFactor);
