@@ -1117,18 +1117,18 @@ void ImpulseSolver::WriteBack() {
       const Velocities& v = velocities_[slot];
       s.linearVelocity += Column(v.linear, lane);
       s.angularVelocity += Column(v.angular, lane);
+      s.body->setLinearVelocity(s.linearVelocity + s.externalForceImpulse);
+      s.body->setAngularVelocity(s.angularVelocity + s.externalTorqueImpulse);
+      // Bullet writes every body's transform back; one that no push moved holds it already.
       if (info.m_splitImpulse) {
         const btVector3 push = Column(pushTurn_[slot].linear, lane);
         const btVector3 turn = Column(pushTurn_[slot].angular, lane);
         if (push[0] != 0.f || push[1] != 0 || push[2] != 0 || turn[0] != 0.f || turn[1] != 0 || turn[2] != 0) {
           btTransform moved;
           btTransformUtil::integrateTransform(s.worldTransform, push, turn * info.m_splitImpulseTurnErp, h, moved);
-          s.worldTransform = moved;
+          s.body->setWorldTransform(moved);
         }
       }
-      s.body->setLinearVelocity(s.linearVelocity + s.externalForceImpulse);
-      s.body->setAngularVelocity(s.angularVelocity + s.externalTorqueImpulse);
-      if (info.m_splitImpulse) s.body->setWorldTransform(s.worldTransform);
       s.body->setCompanionId(-1);
     }
   }
