@@ -162,10 +162,11 @@ template <int a, int b, int c, int d>
   btTransform predicted;
   btTransformUtil::integrateTransform(body.getWorldTransform(), body.getLinearVelocity(), body.getAngularVelocity(),
                                       step, predicted);
-  body.setInterpolationWorldTransform(predicted);
+  // setCenterOfMassTransform writes the transforms in place, as here.
+  body.getInterpolationWorldTransform() = predicted;
   body.setInterpolationLinearVelocity(body.getLinearVelocity());
   body.setInterpolationAngularVelocity(body.getAngularVelocity());
-  body.setWorldTransform(predicted);
+  body.getWorldTransform() = predicted;
   body.updateInertiaTensor();
 }
 
