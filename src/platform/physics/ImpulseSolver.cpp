@@ -119,6 +119,7 @@ void ImpulseSolver::SolveIslands(const Island* islands, int count, const btConta
   ConvertJoints();
   ConvertContacts();
   MarkBlocks(joints_, jointLinear_, jointInfo_);
+  FindJointRuns();
   MarkBlocks(contacts_, contactLinear_, contactInfo_);
   MarkBlocks(frictions_, frictionLinear_, frictionInfo_);
   SolvePenetrations();
@@ -1054,6 +1055,28 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
       r.bodyA[lane] = r.bodyA[first];
       r.bodyB[lane] = r.bodyB[first];
     }
+  }
+}
+
+// Runs of uniform blocks on the same two different slots; any other block on its own.
+void ImpulseSolver::FindJointRuns() {
+  jointRuns_.clear();
+  const int blocks = static_cast<int>(joints_.size());
+  for (int begin = 0; begin < blocks;) {
+    const Rows& first = joints_[static_cast<size_t>(begin)];
+    const auto shares = [&](int b) {
+      const Rows& r = joints_[static_cast<size_t>(b)];
+      return jointInfo_[static_cast<size_t>(b)].uniform && r.bodyA[0] == first.bodyA[0] && r.bodyB[0] == first.bodyB[0];
+    };
+    if (!shares(begin) || first.bodyA[0] == first.bodyB[0]) {
+      jointRuns_.emplace_back(begin, -1);
+      ++begin;
+      continue;
+    }
+    int end = begin + 1;
+    while (end < blocks && shares(end)) ++end;
+    jointRuns_.emplace_back(begin, end);
+    begin = end;
   }
 }
 
