@@ -332,13 +332,18 @@ void ImpulseSolver::ConvertJoints() {
     const int firstBlock = jointBlockStart_[c];
     const int blocks = jointBlockStart_[c + 1] - firstBlock;
     if (blocks == 0) continue;
-    JointBodies bodies{};
     int rowCounts[kLanes] = {};
-    for (int lane = 0; lane < laneCount_; ++lane) {
+    bool everyLane = true;
+    for (int lane = 0; lane < kLanes; ++lane) {
       const Lane& l = lanes_[lane];
-      if (c >= l.rowCounts.size() || l.rowCounts[c] == 0) continue;
-      rowCounts[lane] = l.rowCounts[c];
-      ReadJoint(lane, *l.island.constraints[c], blocks, bodies);
+      rowCounts[lane] = lane < laneCount_ && c < l.rowCounts.size() ? l.rowCounts[c] : 0;
+      everyLane = everyLane && rowCounts[lane] > 0;
+    }
+    // ReadJoint fills every field of a lane with the constraint; the others compute on zeros.
+    JointBodies bodies;
+    if (!everyLane) bodies = JointBodies{};
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      if (rowCounts[lane] > 0) ReadJoint(lane, *lanes_[lane].island.constraints[c], blocks, bodies);
     }
     if (noRows_.size() < static_cast<size_t>(blocks)) noRows_.resize(static_cast<size_t>(blocks), ScratchRow{});
     int only = -1;  // the one lane with this constraint, if only one has it
