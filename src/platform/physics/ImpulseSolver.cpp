@@ -1046,19 +1046,15 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
     // Lanes without a row hold slot 0 on both sides by now, which counts as separate.
     const unsigned present = infos[i].lanes;
     const int first = present != 0 ? std::countr_zero(present) : 0;
-    bool uniform = present != 0;
-    bool separate = true;
-    for (int lane = 0; lane < kLanes; ++lane) {
-      separate &= r.bodyA[lane] != r.bodyB[lane] || r.bodyA[lane] == 0;
-      const bool same = r.bodyA[lane] == r.bodyA[first] && r.bodyB[lane] == r.bodyB[first];
-      uniform &= same || (present >> lane & 1u) == 0;
-    }
-    infos[i].uniform = uniform;
-    infos[i].separateBodies = separate;
+    const int slotA = r.bodyA[first];
+    const int slotB = r.bodyB[first];
+    const unsigned same = Float4::EqualLanes(r.bodyA, slotA) & Float4::EqualLanes(r.bodyB, slotB);
+    infos[i].uniform = present != 0 && (present & ~same) == 0;
+    infos[i].separateBodies = (Float4::EqualLanes(r.bodyA, r.bodyB) & ~Float4::EqualLanes(r.bodyA, 0)) == 0;
     if (!infos[i].uniform) continue;
     for (int lane = 0; lane < kLanes; ++lane) {
-      r.bodyA[lane] = r.bodyA[first];
-      r.bodyB[lane] = r.bodyB[first];
+      r.bodyA[lane] = slotA;
+      r.bodyB[lane] = slotB;
     }
   }
 }
