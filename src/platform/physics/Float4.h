@@ -84,6 +84,23 @@ class Float4 {
 #endif
   }
 
+  // Bit i: a[i] equals b[i] (or b); for the lanes' body slots.
+  static unsigned EqualLanes(const int (&a)[4], const int (&b)[4]) {
+#if TUMBLE_FLOAT4_SSE
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y))));
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= a[i] == b[i] ? 1u << i : 0u;
+    return bits;
+#endif
+  }
+  static unsigned EqualLanes(const int (&a)[4], int b) {
+    const int all[4] = {b, b, b, b};
+    return EqualLanes(a, all);
+  }
+
 #if TUMBLE_FLOAT4_SSE
   friend Float4 operator+(Float4 a, Float4 b) { return Float4(_mm_add_ps(a.v_, b.v_)); }
   friend Float4 operator-(Float4 a, Float4 b) { return Float4(_mm_sub_ps(a.v_, b.v_)); }

@@ -120,6 +120,7 @@ void ImpulseSolver::SolveIslands(const Island* islands, int count, const btConta
   ConvertJoints();
   ConvertContacts();
   MarkBlocks(joints_, jointLinear_, jointInfo_);
+  FindJointRuns();
   MarkBlocks(contacts_, contactLinear_, contactInfo_);
   MarkBlocks(frictions_, frictionLinear_, frictionInfo_);
   SolvePenetrations();
@@ -332,13 +333,18 @@ void ImpulseSolver::ConvertJoints() {
     const int firstBlock = jointBlockStart_[c];
     const int blocks = jointBlockStart_[c + 1] - firstBlock;
     if (blocks == 0) continue;
-    JointBodies bodies{};
     int rowCounts[kLanes] = {};
-    for (int lane = 0; lane < laneCount_; ++lane) {
+    bool everyLane = true;
+    for (int lane = 0; lane < kLanes; ++lane) {
       const Lane& l = lanes_[lane];
-      if (c >= l.rowCounts.size() || l.rowCounts[c] == 0) continue;
-      rowCounts[lane] = l.rowCounts[c];
-      ReadJoint(lane, *l.island.constraints[c], blocks, bodies);
+      rowCounts[lane] = lane < laneCount_ && c < l.rowCounts.size() ? l.rowCounts[c] : 0;
+      everyLane = everyLane && rowCounts[lane] > 0;
+    }
+    // ReadJoint fills every field of a lane with the constraint; the others compute on zeros.
+    JointBodies bodies;
+    if (!everyLane) bodies = JointBodies{};
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      if (rowCounts[lane] > 0) ReadJoint(lane, *lanes_[lane].island.constraints[c], blocks, bodies);
     }
     if (noRows_.size() < static_cast<size_t>(blocks)) noRows_.resize(static_cast<size_t>(blocks), ScratchRow{});
     int only = -1;  // the one lane with this constraint, if only one has it
@@ -1041,20 +1047,38 @@ void ImpulseSolver::MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>&
     // Lanes without a row hold slot 0 on both sides by now, which counts as separate.
     const unsigned present = infos[i].lanes;
     const int first = present != 0 ? std::countr_zero(present) : 0;
-    bool uniform = present != 0;
-    bool separate = true;
-    for (int lane = 0; lane < kLanes; ++lane) {
-      separate &= r.bodyA[lane] != r.bodyB[lane] || r.bodyA[lane] == 0;
-      const bool same = r.bodyA[lane] == r.bodyA[first] && r.bodyB[lane] == r.bodyB[first];
-      uniform &= same || (present >> lane & 1u) == 0;
-    }
-    infos[i].uniform = uniform;
-    infos[i].separateBodies = separate;
+    const int slotA = r.bodyA[first];
+    const int slotB = r.bodyB[first];
+    const unsigned same = Float4::EqualLanes(r.bodyA, slotA) & Float4::EqualLanes(r.bodyB, slotB);
+    infos[i].uniform = present != 0 && (present & ~same) == 0;
+    infos[i].separateBodies = (Float4::EqualLanes(r.bodyA, r.bodyB) & ~Float4::EqualLanes(r.bodyA, 0)) == 0;
     if (!infos[i].uniform) continue;
     for (int lane = 0; lane < kLanes; ++lane) {
-      r.bodyA[lane] = r.bodyA[first];
-      r.bodyB[lane] = r.bodyB[first];
+      r.bodyA[lane] = slotA;
+      r.bodyB[lane] = slotB;
     }
+  }
+}
+
+// Runs of uniform blocks on the same two different slots; any other block on its own.
+void ImpulseSolver::FindJointRuns() {
+  jointRuns_.clear();
+  const int blocks = static_cast<int>(joints_.size());
+  for (int begin = 0; begin < blocks;) {
+    const Rows& first = joints_[static_cast<size_t>(begin)];
+    const auto shares = [&](int b) {
+      const Rows& r = joints_[static_cast<size_t>(b)];
+      return jointInfo_[static_cast<size_t>(b)].uniform && r.bodyA[0] == first.bodyA[0] && r.bodyB[0] == first.bodyB[0];
+    };
+    if (!shares(begin) || first.bodyA[0] == first.bodyB[0]) {
+      jointRuns_.emplace_back(begin, -1);
+      ++begin;
+      continue;
+    }
+    int end = begin + 1;
+    while (end < blocks && shares(end)) ++end;
+    jointRuns_.emplace_back(begin, end);
+    begin = end;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <BulletDynamics/ConstraintSolver/btConstraintSolver.h>
@@ -25,8 +26,10 @@ namespace tumble {
 //   body slots (ragdolls built alike have the same rows in the same order). Where they act on
 //   different slots (contacts in heaps) and three or four lanes take the row, each lane's
 //   velocities are gathered from its own slots and the rows still solved at once; fewer
-//   lanes' rows are solved one by one, with the same arithmetic. Joint rows are converted the
-//   same way: the k-th constraint of every lane at once (Float4), each lane's arithmetic kept;
+//   lanes' rows are solved one by one, with the same arithmetic. A joint's rows, acting on the
+//   same two slots one after the other, keep those slots' velocities in registers from its
+//   first row to its last. Joint rows are converted the same way: the k-th constraint of
+//   every lane at once (Float4), each lane's arithmetic kept;
 //   contact and friction rows from the j-th solved point of every lane's k-th manifold, each lane's
 //   point and bodies gathered first (points with their own stiffness, contact parameters or
 //   friction anchors are set up one lane at a time).
@@ -241,6 +244,7 @@ class ImpulseSolver : public btConstraintSolver {
   static void PutContactGeometry(Rows& r, LinearRows& lin, BlockInfo& info, int lane, const RowGeometry& g,
                                  const BodyState& a, const BodyState& b, int slotA, int slotB);
   void MarkBlocks(std::vector<Rows>& rows, std::vector<LinearRows>& linear, std::vector<BlockInfo>& infos);
+  void FindJointRuns();
   static void ClearAbsentLanes(Rows& r, LinearRows& lin, unsigned present);
   int SlotOf(const btCollisionObject& object) const;
   const BodyState& StateOf(int lane, const btCollisionObject& object, BodyState& kinematic) const;
@@ -257,6 +261,8 @@ class ImpulseSolver : public btConstraintSolver {
   bool AnyActive() const;
   unsigned ActiveLanes() const;  // bit i: lane i still iterates
   void SolveJointRows(int iteration);
+  unsigned JointLanes(size_t block, unsigned active, int iteration) const;
+  void SolveJointRun(int begin, int end, unsigned active, int iteration);
   void SolveContactRows();
   void SolveFrictionRows();
   template <bool kLinear, Limits kLimits>
@@ -287,6 +293,9 @@ class ImpulseSolver : public btConstraintSolver {
   std::vector<LinearRows> jointLinear_;
   std::vector<BlockInfo> jointInfo_;
   std::vector<int> overrideIterations_;  // kLanes per joint block
+  // Consecutive joint blocks whose every lane acts on the same two slots (a joint's rows, in
+  // the rows of ragdolls built alike): begin and end blocks, end negative for a block of its own.
+  std::vector<std::pair<int, int>> jointRuns_;
   std::vector<Rows> contacts_;
   std::vector<LinearRows> contactLinear_;
   std::vector<BlockInfo> contactInfo_;

@@ -180,21 +180,36 @@ void ImpulseSolver::Iterate() {
 
 // A block's lanes take a row while their island iterates and, past the fewest iterations a
 // constraint of the block asks for, while their own constraint asks for more.
+unsigned ImpulseSolver::JointLanes(size_t block, unsigned active, int iteration) const {
+  const BlockInfo& info = jointInfo_[block];
+  unsigned lanes = info.lanes & active;
+  if (iteration >= info.fewestIterations) {
+    for (int i = 0; i < kLanes; ++i) {
+      if (iteration >= overrideIterations_[block * kLanes + static_cast<size_t>(i)]) lanes &= ~(1u << i);
+    }
+  }
+  return lanes;
+}
+
 void ImpulseSolver::SolveJointRows(int iteration) {
   const unsigned active = ActiveLanes();
-  for (size_t b = 0; b < joints_.size(); ++b) {
-    const BlockInfo& info = jointInfo_[b];
-    unsigned lanes = info.lanes & active;
-    if (iteration >= info.fewestIterations) {
-      for (int i = 0; i < kLanes; ++i) {
-        if (iteration >= overrideIterations_[b * kLanes + static_cast<size_t>(i)]) lanes &= ~(1u << i);
-      }
+  for (const auto& [begin, end] : jointRuns_) {
+#if TUMBLE_SOLVER_SSE
+    if (end >= 0 && unitFactors_) {
+      SolveJointRun(begin, end, active, iteration);
+      continue;
     }
-    if (lanes == 0) continue;
-    if (info.linear) {
-      SolveBlock<true, Limits::Both>(joints_[b], &jointLinear_[b], info, lanes);
-    } else {
-      SolveBlock<false, Limits::Both>(joints_[b], nullptr, info, lanes);
+#endif
+    for (int b = begin; b < std::max(begin + 1, end); ++b) {
+      const size_t block = static_cast<size_t>(b);
+      const BlockInfo& info = jointInfo_[block];
+      const unsigned lanes = JointLanes(block, active, iteration);
+      if (lanes == 0) continue;
+      if (info.linear) {
+        SolveBlock<true, Limits::Both>(joints_[block], &jointLinear_[block], info, lanes);
+      } else {
+        SolveBlock<false, Limits::Both>(joints_[block], nullptr, info, lanes);
+      }
     }
   }
 }
@@ -255,11 +270,11 @@ BodyVectors Gather(Velocities* const (&slots)[4]) {
 }
 
 // Bullet's row arithmetic up to the velocity change, on every lane: the new applied impulses
-// and residuals of the active lanes; returns the change of impulse, zero where not active.
+// and the largest residuals so far of the active lanes; returns the change of impulse, zero where not active.
 // The bodies' velocities are a slot's (in memory) or gathered ones (BodyVectors).
 template <bool kLinear, bool kUpper, class Rows, class LinearRows, class Body>
 [[gnu::always_inline]] inline __m128 SolveImpulse(Rows& r, const LinearRows* l, __m128 active, const Body& a,
-                                                  const Body& b, float* residuals) {
+                                                  const Body& b, __m128& residuals) {
   const __m128 applied = _mm_load_ps(r.appliedImpulse);
   __m128 deltaImpulse = _mm_sub_ps(_mm_load_ps(r.rhs), _mm_mul_ps(applied, _mm_load_ps(r.cfm)));
   __m128 dv1 = Dot(r.relpos1CrossNormal, a.angular);
@@ -289,9 +304,8 @@ template <bool kLinear, bool kUpper, class Rows, class LinearRows, class Body>
       _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(deltaImpulse, deltaImpulse)), _mm_load_pd(&r.inverseJacDiag[2]));
   const __m128 residual = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
   const __m128 squared = _mm_mul_ps(residual, residual);
-  const __m128 old = _mm_load_ps(residuals);
-  const __m128 kept = Select(_mm_cmpgt_ps(old, squared), old, squared);
-  _mm_store_ps(residuals, Select(active, kept, old));
+  const __m128 kept = Select(_mm_cmpgt_ps(residuals, squared), residuals, squared);
+  residuals = Select(active, kept, residuals);
   return deltaImpulse;
 }
 
@@ -306,7 +320,9 @@ void ImpulseSolver::SolveBlock(Rows& r, const LinearRows* l, const BlockInfo& in
   if (info.uniform) {
     Velocities& a = velocities_[static_cast<size_t>(r.bodyA[0])];
     Velocities& b = velocities_[static_cast<size_t>(r.bodyB[0])];
-    const __m128 deltaImpulse = SolveImpulse<kLinear, kUpper>(r, l, LaneMask(lanes), a, b, residual_);
+    __m128 residuals = _mm_load_ps(residual_);
+    const __m128 deltaImpulse = SolveImpulse<kLinear, kUpper>(r, l, LaneMask(lanes), a, b, residuals);
+    _mm_store_ps(residual_, residuals);
     const bool factors = !unitFactors_;
     if (r.bodyA[0] != 0) {
       const Velocities& f = factors_[static_cast<size_t>(r.bodyA[0])];
@@ -388,7 +404,9 @@ void ImpulseSolver::SolveGatheredBlock(Rows& r, const LinearRows* l, unsigned la
   }
   BodyVectors va = Gather(a);
   BodyVectors vb = Gather(b);
-  const __m128 deltaImpulse = SolveImpulse<kLinear, kUpper>(r, l, LaneMask(lanes), va, vb, residual_);
+  __m128 residuals = _mm_load_ps(residual_);
+  const __m128 deltaImpulse = SolveImpulse<kLinear, kUpper>(r, l, LaneMask(lanes), va, vb, residuals);
+  _mm_store_ps(residual_, residuals);
   for (int k = 0; k < 3; ++k) {
     if constexpr (kLinear) {
       va.linear[k] = _mm_add_ps(va.linear[k], _mm_mul_ps(_mm_load_ps(l->pushA[k]), deltaImpulse));
@@ -400,6 +418,76 @@ void ImpulseSolver::SolveGatheredBlock(Rows& r, const LinearRows* l, unsigned la
   Scatter(va, toA);
   Scatter(vb, toB);
 }
+
+namespace {
+
+// A slot's velocity changes, four lanes of each axis.
+template <class Velocities>
+BodyVectors Load(const Velocities& v) {
+  BodyVectors r;
+  for (int k = 0; k < 3; ++k) {
+    r.linear[k] = _mm_load_ps(v.linear[k]);
+    r.angular[k] = _mm_load_ps(v.angular[k]);
+  }
+  return r;
+}
+
+template <class Velocities>
+void Store(const BodyVectors& v, Velocities& to) {
+  for (int k = 0; k < 3; ++k) {
+    _mm_store_ps(to.linear[k], v.linear[k]);
+    _mm_store_ps(to.angular[k], v.angular[k]);
+  }
+}
+
+// to += component · impulse, as AddLinear and AddAngular without factors.
+inline void Add(__m128 (&to)[3], const float (&component)[3][4], __m128 impulse) {
+  for (int k = 0; k < 3; ++k) to[k] = _mm_add_ps(to[k], _mm_mul_ps(_mm_load_ps(component[k]), impulse));
+}
+
+}  // namespace
+
+// Blocks whose every lane acts on the same two slots, with unit factors: SolveBlock's uniform
+// rows, the two slots' velocities and the residuals kept in registers from the first row to
+// the last instead of read and written by every row.
+void ImpulseSolver::SolveJointRun(int begin, int end, unsigned active, int iteration) {
+  const Rows& first = joints_[static_cast<size_t>(begin)];
+  const int slotA = first.bodyA[0];
+  const int slotB = first.bodyB[0];
+  Velocities& a = velocities_[static_cast<size_t>(slotA)];
+  Velocities& b = velocities_[static_cast<size_t>(slotB)];
+  BodyVectors va = Load(a);
+  BodyVectors vb = Load(b);
+  __m128 residuals = _mm_load_ps(residual_);
+  for (int k = begin; k < end; ++k) {
+    const size_t block = static_cast<size_t>(k);
+    const unsigned lanes = JointLanes(block, active, iteration);
+    if (lanes == 0) continue;
+    Rows& r = joints_[block];
+    if (jointInfo_[block].linear) {
+      const LinearRows* l = &jointLinear_[block];
+      const __m128 deltaImpulse = SolveImpulse<true, true>(r, l, LaneMask(lanes), va, vb, residuals);
+      if (slotA != 0) {
+        Add(va.linear, l->pushA, deltaImpulse);
+        Add(va.angular, r.angularComponentA, deltaImpulse);
+      }
+      if (slotB != 0) {
+        Add(vb.linear, l->pushB, deltaImpulse);
+        Add(vb.angular, r.angularComponentB, deltaImpulse);
+      }
+    } else {
+      const __m128 deltaImpulse =
+          SolveImpulse<false, true>(r, static_cast<const LinearRows*>(nullptr), LaneMask(lanes), va, vb, residuals);
+      if (slotA != 0) Add(va.angular, r.angularComponentA, deltaImpulse);
+      if (slotB != 0) Add(vb.angular, r.angularComponentB, deltaImpulse);
+    }
+  }
+  _mm_store_ps(residual_, residuals);
+  if (slotA != 0) Store(va, a);
+  if (slotB != 0) Store(vb, b);
+}
+#else
+void ImpulseSolver::SolveJointRun(int, int, unsigned, int) {}
 #endif
 
 template <bool kLinear, ImpulseSolver::Limits kLimits>
