@@ -5,6 +5,7 @@
 
 #include "platform/core/ProfileScope.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/physics/BodyIntegration.h"
 #include "platform/physics/ShapeSeparation.h"
 
 namespace tumble {
@@ -497,11 +498,8 @@ void DynamicsWorld::Integrate(const IslandBuilder::Island& island, btScalar h) {
       if (s2 > cap * cap) b->setAngularVelocity(w * (cap / btSqrt(s2)));
     }
     b->setHitFraction(1.f);
-    if (b->isActive()) {
-      btTransform predicted;
-      b->predictIntegratedTransform(h, predicted);
-      b->proceedToTransform(predicted);
-    }
+    assert(!b->isStaticOrKinematicObject());  // islands hold moving bodies only
+    if (b->isActive()) IntegrateMovingBody(*b, h);
     b->clearForces();
   }
 }

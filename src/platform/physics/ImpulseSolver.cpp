@@ -12,6 +12,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btTransformUtil.h>
 
+#include "platform/physics/BodyIntegration.h"
 #include "platform/physics/Float4.h"
 
 namespace tumble {
@@ -170,7 +171,7 @@ void ImpulseSolver::ConvertBodies(int lane) {
         s.externalTorqueImpulse += rb->computeGyroscopicImpulseImplicit_World(h);
       }
       if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) {
-        s.externalTorqueImpulse += rb->computeGyroscopicImpulseImplicit_Body(h);
+        s.externalTorqueImpulse += GyroscopicImpulseImplicitBody(*rb, h);
       }
     }
     Put(factors_[static_cast<size_t>(i) + 1].linear, lane, s.linearFactor);
@@ -1140,18 +1141,18 @@ void ImpulseSolver::WriteBack() {
       const Velocities& v = velocities_[slot];
       s.linearVelocity += Column(v.linear, lane);
       s.angularVelocity += Column(v.angular, lane);
+      s.body->setLinearVelocity(s.linearVelocity + s.externalForceImpulse);
+      s.body->setAngularVelocity(s.angularVelocity + s.externalTorqueImpulse);
+      // Bullet writes every body's transform back; one that no push moved holds it already.
       if (info.m_splitImpulse) {
         const btVector3 push = Column(pushTurn_[slot].linear, lane);
         const btVector3 turn = Column(pushTurn_[slot].angular, lane);
         if (push[0] != 0.f || push[1] != 0 || push[2] != 0 || turn[0] != 0.f || turn[1] != 0 || turn[2] != 0) {
           btTransform moved;
           btTransformUtil::integrateTransform(s.worldTransform, push, turn * info.m_splitImpulseTurnErp, h, moved);
-          s.worldTransform = moved;
+          s.body->setWorldTransform(moved);
         }
       }
-      s.body->setLinearVelocity(s.linearVelocity + s.externalForceImpulse);
-      s.body->setAngularVelocity(s.angularVelocity + s.externalTorqueImpulse);
-      if (info.m_splitImpulse) s.body->setWorldTransform(s.worldTransform);
       s.body->setCompanionId(-1);
     }
   }

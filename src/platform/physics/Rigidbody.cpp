@@ -458,7 +458,8 @@ void Rigidbody::CheckPlacement() {
 }
 
 void Rigidbody::PrepareStep(float h) {
-  ApplyTunables(h, false);
+  // The fields are compared here, where the common case (nothing edited) costs no call.
+  if (!TunablesApplied(h)) ApplyTunables(h, false);
 
   // Someone else wrote the transform, or moved an object above it: the body goes there.
   // Untouched since the write-back, under a body that stayed where it was, it is where it was
