@@ -112,12 +112,12 @@ std::vector<Pose> Poses() {
   };
 }
 
-// Bullet's own dispatcher, and the engine's with this algorithm registered.
+// The engine's dispatcher as it comes (this algorithm), and one given Bullet's back.
 struct Dispatchers {
-  Dispatchers() : bullet(&configuration), ours(&configuration) { CapsuleBoxCollisionAlgorithm::Register(ours); }
+  Dispatchers() : bullet(&configuration), ours(&configuration) { bullet.UseBulletCapsuleBox(); }
 
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher bullet;
+  CollisionDispatcher bullet;
   CollisionDispatcher ours;
 };
 
