@@ -12,7 +12,7 @@
 // Build and run in release: cmake --build --preset release --target pile_bench; pin it to
 // cores (taskset -c 0-3 build/release/bench/pile_bench --threads 1,2,4).
 // Options: --threads LIST (default 1), --ragdolls N (default 160, in heaps of ten),
-// --capsule-box exact|bullet (default bullet): the narrow phase for capsule-box pairs, the
+// --capsule-box exact|bullet (default exact): the narrow phase for capsule-box pairs, the
 // engine's exact contacts (CapsuleBoxCollisionAlgorithm) or Bullet's GJK and EPA; --stages
 // (then the step's stages on each thread count, over kMeasuredSteps more steps).
 
@@ -28,7 +28,7 @@
 
 #include "bench/StageProfile.h"
 #include "platform/core/WorkerPool.h"
-#include "platform/physics/CapsuleBoxCollisionAlgorithm.h"
+#include "platform/physics/CollisionDispatcher.h"
 #include "tests/platform/physics/RawHumanoid.h"
 #include "tests/platform/physics/RawWorld.h"
 
@@ -45,9 +45,7 @@ constexpr int kBlockSteps = 10;
 class Pile {
  public:
   Pile(int ragdolls, bool exactCapsuleBox) {
-    if (exactCapsuleBox) {
-      CapsuleBoxCollisionAlgorithm::Register(*static_cast<btCollisionDispatcher*>(world_.world().getDispatcher()));
-    }
+    if (!exactCapsuleBox) static_cast<CollisionDispatcher*>(world_.world().getDispatcher())->UseBulletCapsuleBox();
     const int heaps = (ragdolls + kPerHeap - 1) / kPerHeap;
     int columns = 1;
     while (columns * columns < heaps) ++columns;
@@ -115,7 +113,7 @@ int main(int argc, char** argv) {
   using namespace tumble::bench;
   std::vector<int> threads = {1};
   int ragdolls = 160;
-  bool exactCapsuleBox = false;
+  bool exactCapsuleBox = true;
   bool stages = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--stages") == 0) {
@@ -125,7 +123,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--ragdolls") == 0 && i + 1 < argc) {
       ragdolls = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--capsule-box") == 0 && i + 1 < argc) {
-      exactCapsuleBox = std::strcmp(argv[++i], "exact") == 0;
+      exactCapsuleBox = std::strcmp(argv[++i], "bullet") != 0;
     }
   }
   if (threads.empty()) threads = {1};

@@ -22,8 +22,7 @@ namespace tumble {
 // points added through the manifold result (normal on the second body, from it towards the
 // first) and refreshed after.
 //
-// Not registered by default: scenarios tuned on Bullet's contacts shift with it (see
-// docs/ARCHITECTURE.md, physics step).
+// The engine's CollisionDispatcher registers it; a plain btCollisionDispatcher keeps Bullet's.
 class CapsuleBoxCollisionAlgorithm : public btActivatingCollisionAlgorithm {
  public:
   CapsuleBoxCollisionAlgorithm(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cassert>
 #include <new>
+#include <utility>
 
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
+#include <BulletCollision/CollisionDispatch/btCollisionConfiguration.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btPoolAllocator.h>
+
+#include "platform/physics/CapsuleBoxCollisionAlgorithm.h"
 
 namespace tumble {
 
@@ -15,9 +20,18 @@ thread_local std::vector<CollisionDispatcher::Note>* CollisionDispatcher::notes_
 thread_local int CollisionDispatcher::island_ = -1;
 
 CollisionDispatcher::CollisionDispatcher(btCollisionConfiguration* configuration)
-    : btCollisionDispatcher(configuration) {}
+    : btCollisionDispatcher(configuration) {
+  CapsuleBoxCollisionAlgorithm::Register(*this);
+}
 
 CollisionDispatcher::~CollisionDispatcher() = default;
+
+void CollisionDispatcher::UseBulletCapsuleBox() {
+  for (auto [first, second] : {std::pair{CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},
+                               std::pair{BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}}) {
+    registerCollisionCreateFunc(first, second, m_collisionConfiguration->getCollisionAlgorithmCreateFunc(first, second));
+  }
+}
 
 CollisionDispatcher::IslandScope::IslandScope(CollisionDispatcher& dispatcher, int thread, int island) {
   assert(dispatcher.islands_ && thread >= 0 && thread < static_cast<int>(dispatcher.threads_.size()));

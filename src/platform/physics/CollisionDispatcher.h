@@ -16,10 +16,15 @@ namespace tumble {
 // island that made it, and EndIslands applies the notes island by island, in island order, so
 // the list comes out exactly as if the islands had been stepped one after another. Released
 // manifolds are destroyed there too.
+//
+// Capsule-box pairs get the engine's exact contacts (CapsuleBoxCollisionAlgorithm).
 class CollisionDispatcher : public btCollisionDispatcher {
  public:
   explicit CollisionDispatcher(btCollisionConfiguration* configuration);
   ~CollisionDispatcher() override;
+
+  // Bullet's GJK and EPA for capsule-box pairs again, from the next pair made: for comparing.
+  void UseBulletCapsuleBox();
 
   // Note-taking for `threads` threads, each naming the island it works on with IslandScope.
   void BeginIslands(int threads);

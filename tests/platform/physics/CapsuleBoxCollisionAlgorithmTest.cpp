@@ -112,12 +112,12 @@ std::vector<Pose> Poses() {
   };
 }
 
-// Bullet's own dispatcher, and the engine's with this algorithm registered.
+// The engine's dispatcher as it comes (this algorithm), and one given Bullet's back.
 struct Dispatchers {
-  Dispatchers() : bullet(&configuration), ours(&configuration) { CapsuleBoxCollisionAlgorithm::Register(ours); }
+  Dispatchers() : bullet(&configuration), ours(&configuration) { bullet.UseBulletCapsuleBox(); }
 
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher bullet;
+  CollisionDispatcher bullet;
   CollisionDispatcher ours;
 };
 
@@ -206,10 +206,10 @@ TEST(CapsuleBoxContactTest, NearlyLevelOnAWideFloorEachEndAtItsOwnDepth) {
 }
 
 // Bullet's GJK finds one point a step, and the manifold gathers more only as the capsule
-// rocks; here it holds both ends from the first step it touches.
+// rocks; here (the engine's dispatcher, as it comes) it holds both ends from the first step
+// it touches.
 TEST(CapsuleBoxContactTest, CapsuleLyingOnAFloorRestsLevelOnBothEnds) {
   RawWorld world;
-  CapsuleBoxCollisionAlgorithm::Register(*static_cast<btCollisionDispatcher*>(world.world().getDispatcher()));
   world.AddGround();
   btTransform drop(btQuaternion(btVector3(0, 0, 1), SIMD_HALF_PI), btVector3(0, kRadius + btScalar(0.05), 0));
   btRigidBody* capsule = world.AddBody(std::make_unique<btCapsuleShape>(kRadius, 2 * kHalfHeight), 2, drop);

@@ -25,6 +25,9 @@ constexpr int kSteps = 150;
 
 // Heaps of ragdolls dropped onto one ground, each a little turned so it falls onto the one
 // below; every other ragdoll limp, so the heaps slump and tangle. A loose box beside each heap.
+// Each ragdoll starts just clear of the head of the one below, so every body starts
+// an island of its own and the heaps must fall together; from this height they end up in a
+// few tangled islands whichever of Bullet's or the engine's capsule-box contacts is in use.
 class Heaps {
  public:
   explicit Heaps(int threads) {
@@ -37,7 +40,7 @@ class Heaps {
         btTransform drop = btTransform::getIdentity();
         drop.setRotation(btQuaternion(btVector3(0, 1, 0), btScalar(0.7) * btScalar(k)) *
                          btQuaternion(btVector3(1, 0, 0), btScalar(0.3) * btScalar(k)));
-        drop.setOrigin(btVector3(x, btScalar(1.8) * btScalar(k), btScalar(0.1) * btScalar(h)));
+        drop.setOrigin(btVector3(x, btScalar(2.05) * btScalar(k), btScalar(0.1) * btScalar(h)));
         btTransform toOrigin = btTransform::getIdentity();
         toOrigin.setOrigin(btVector3(-x, 0, 0));
         r->Teleport(drop * toOrigin);
