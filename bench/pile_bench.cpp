@@ -15,10 +15,13 @@
 // --capsule-box exact|bullet (default bullet): the narrow phase for capsule-box pairs, the
 // engine's exact contacts (CapsuleBoxCollisionAlgorithm) or Bullet's GJK and EPA; --stages
 // (then the step's stages on each thread count, over kMeasuredSteps more steps).
+// After the timed steps it prints "# state HEX", a hash of the bits of every body's transform
+// and velocities: two builds whose physics agree bit for bit print the same line.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -79,6 +82,28 @@ class Pile {
   int bodies() const { return static_cast<int>(ragdolls_.size()) * test::kPartCount; }
   bool AllFinite() const {
     return std::all_of(ragdolls_.begin(), ragdolls_.end(), [](const auto& r) { return r->AllFinite(); });
+  }
+  // FNV-1a over the bits of every rigid body's transform and velocities.
+  std::uint64_t StateHash() {
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const btVector3& v) {
+      for (int k = 0; k < 3; ++k) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v[k], sizeof bits);
+        for (int b = 0; b < 4; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+      }
+    };
+    btDiscreteDynamicsWorld& world = world_.world();
+    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+      const btRigidBody* body = btRigidBody::upcast(world.getCollisionObjectArray()[i]);
+      if (body == nullptr) continue;
+      const btTransform& t = body->getWorldTransform();
+      for (int r = 0; r < 3; ++r) add(t.getBasis()[r]);
+      add(t.getOrigin());
+      add(body->getLinearVelocity());
+      add(body->getAngularVelocity());
+    }
+    return hash;
   }
   // The highest root: the heaps have slumped when it is low.
   btScalar HighestRoot() const {
@@ -150,6 +175,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!pile.AllFinite()) std::fprintf(stderr, "  a body left the finite numbers\n");
+  std::printf("# state %016llx\n", static_cast<unsigned long long>(pile.StateHash()));
   for (size_t t = 0; t < threads.size(); ++t) {
     const double median = Median(ms[t]);
     std::printf("ragdolls=%d bodies=%d threads=%d ms_per_step=%.4f us_per_body_step=%.4f\n", ragdolls, pile.bodies(),
