@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/StageProfile.h"
+#include "bench/StateHash.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/physics/CapsuleBoxCollisionAlgorithm.h"
 #include "tests/platform/physics/RawHumanoid.h"
@@ -83,28 +84,7 @@ class Pile {
   bool AllFinite() const {
     return std::all_of(ragdolls_.begin(), ragdolls_.end(), [](const auto& r) { return r->AllFinite(); });
   }
-  // FNV-1a over the bits of every rigid body's transform and velocities.
-  std::uint64_t StateHash() {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto add = [&hash](const btVector3& v) {
-      for (int k = 0; k < 3; ++k) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v[k], sizeof bits);
-        for (int b = 0; b < 4; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
-      }
-    };
-    btDiscreteDynamicsWorld& world = world_.world();
-    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
-      const btRigidBody* body = btRigidBody::upcast(world.getCollisionObjectArray()[i]);
-      if (body == nullptr) continue;
-      const btTransform& t = body->getWorldTransform();
-      for (int r = 0; r < 3; ++r) add(t.getBasis()[r]);
-      add(t.getOrigin());
-      add(body->getLinearVelocity());
-      add(body->getAngularVelocity());
-    }
-    return hash;
-  }
+  std::uint64_t StateHash() { return bench::StateHash(world_.world()); }
   // The highest root: the heaps have slumped when it is low.
   btScalar HighestRoot() const {
     btScalar y = 0;
