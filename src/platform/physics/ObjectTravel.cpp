@@ -1,7 +1,10 @@
 #include "platform/physics/ObjectTravel.h"
 
+#include <cstring>
+
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
+#include "platform/physics/Float4.h"
 #include "platform/physics/ShapeSeparation.h"
 
 namespace tumble {
@@ -13,14 +16,25 @@ void ObjectTravel::Resize(int objects) {
 
 bool ObjectTravel::Measure(int index, const btCollisionObject& object) {
   Seen& seen = seen_[static_cast<size_t>(index)];
-  const btTransform& t = object.getWorldTransform();
+  // Each of Bullet's vectors is four floats, the fourth unused: the three rows of the basis and
+  // the origin taken four floats at once, the fourth left out of the sums. (An object's
+  // transform need not lie on 16 bytes.)
+  alignas(16) btScalar now[4][4];
+  static_assert(sizeof now == sizeof(btTransform));
+  std::memcpy(now, &object.getWorldTransform(), sizeof now);
   const btCollisionShape* shape = object.getCollisionShape();
   const bool same = seen.object == &object && seen.shape == shape;
   if (same) {
-    const btVector3 moved = t.getOrigin() - seen.origin;
-    btScalar turned2 = 0;
-    for (int r = 0; r < 3; ++r) turned2 += (t.getBasis()[r] - seen.basis[r]).length2();
-    const btScalar step = moved.length() + seen.reach * btSqrt(turned2);
+    const Float4 r0 = Float4::Load(now[0]) - Float4::Load(seen.pose[0]);
+    const Float4 r1 = Float4::Load(now[1]) - Float4::Load(seen.pose[1]);
+    const Float4 r2 = Float4::Load(now[2]) - Float4::Load(seen.pose[2]);
+    const Float4 o = Float4::Load(now[3]) - Float4::Load(seen.pose[3]);
+    alignas(16) float turned[4];
+    alignas(16) float moved[4];
+    (r0 * r0 + r1 * r1 + r2 * r2).Store(turned);
+    (o * o).Store(moved);
+    const btScalar step =
+        btSqrt(moved[0] + moved[1] + moved[2]) + seen.reach * btSqrt(turned[0] + turned[1] + turned[2]);
     // A little over, for the float arithmetic's rounding of step.
     travel_[static_cast<size_t>(index)] += static_cast<double>(step) * (1 + 1e-4);
   } else {
@@ -30,15 +44,20 @@ bool ObjectTravel::Measure(int index, const btCollisionObject& object) {
     // engine edits no shape in place: a collider edited gets a new one.
     seen.reach = ShapeSeparation::BreakingThreshold(*shape, 1);
   }
-  seen.basis = t.getBasis();
-  seen.origin = t.getOrigin();
+  std::memcpy(seen.pose, now, sizeof now);
   return same;
 }
 
 bool ObjectTravel::Unmoved(int index, const btCollisionObject& object) const {
   const Seen& seen = seen_[static_cast<size_t>(index)];
   const btTransform& t = object.getWorldTransform();
-  return seen.object == &object && seen.origin == t.getOrigin() && seen.basis == t.getBasis();
+  const btScalar* now[4] = {t.getBasis()[0], t.getBasis()[1], t.getBasis()[2], t.getOrigin()};
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i < 3; ++i) {
+      if (now[k][i] != seen.pose[k][i]) return false;
+    }
+  }
+  return seen.object == &object;
 }
 
 }  // namespace tumble

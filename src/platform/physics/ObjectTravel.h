@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include <LinearMath/btMatrix3x3.h>
-#include <LinearMath/btVector3.h>
+#include <LinearMath/btScalar.h>
 
 class btCollisionObject;
 class btCollisionShape;
@@ -39,8 +38,7 @@ class ObjectTravel {
 
  private:
   struct Seen {
-    btMatrix3x3 basis;
-    btVector3 origin;
+    alignas(16) btScalar pose[4][4];  // the basis's rows and the origin, as Bullet keeps them
     const btCollisionObject* object = nullptr;
     const btCollisionShape* shape = nullptr;
     btScalar reach = 0;  // the shape's farthest point from the object's origin
