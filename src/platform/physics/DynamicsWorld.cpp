@@ -337,8 +337,8 @@ void DynamicsWorld::ReleaseAlgorithm(btBroadphasePair& pair, btCollisionDispatch
 }
 
 // Farther apart than the threshold within which the narrow phase keeps a point: the threshold
-// a new manifold of the two would get (btCollisionDispatcher::getNewManifold). Found so by
-// `margin`, the two stay so while they travel less than it between them, and their pair is let
+// a new manifold of the two would get (btCollisionDispatcher::getNewManifold). Found so by a
+// margin, the two stay so while they travel less than it between them, and their pair is let
 // be that long: in a heap most pairs are a few centimetres apart and their parts move
 // millimetres a step.
 bool DynamicsWorld::SurelyApart(btBroadphasePair& pair, const btCollisionDispatcher& dispatcher,
