@@ -1,7 +1,5 @@
 #include "platform/physics/ObjectTravel.h"
 
-#include <cstring>
-
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 
 #include "platform/physics/Float4.h"
@@ -19,20 +17,23 @@ bool ObjectTravel::Measure(int index, const btCollisionObject& object) {
   // Each of Bullet's vectors is four floats, the fourth unused: the three rows of the basis and
   // the origin taken four floats at once, the fourth left out of the sums. (An object's
   // transform need not lie on 16 bytes.)
-  alignas(16) btScalar now[4][4];
-  static_assert(sizeof now == sizeof(btTransform));
-  std::memcpy(now, &object.getWorldTransform(), sizeof now);
+  static_assert(sizeof seen.pose == sizeof(btTransform));
+  const btScalar* now = reinterpret_cast<const btScalar*>(&object.getWorldTransform());
+  const Float4 r0 = Float4::LoadUnaligned(now);
+  const Float4 r1 = Float4::LoadUnaligned(now + 4);
+  const Float4 r2 = Float4::LoadUnaligned(now + 8);
+  const Float4 o = Float4::LoadUnaligned(now + 12);
   const btCollisionShape* shape = object.getCollisionShape();
   const bool same = seen.object == &object && seen.shape == shape;
   if (same) {
-    const Float4 r0 = Float4::Load(now[0]) - Float4::Load(seen.pose[0]);
-    const Float4 r1 = Float4::Load(now[1]) - Float4::Load(seen.pose[1]);
-    const Float4 r2 = Float4::Load(now[2]) - Float4::Load(seen.pose[2]);
-    const Float4 o = Float4::Load(now[3]) - Float4::Load(seen.pose[3]);
+    const Float4 d0 = r0 - Float4::Load(seen.pose[0]);
+    const Float4 d1 = r1 - Float4::Load(seen.pose[1]);
+    const Float4 d2 = r2 - Float4::Load(seen.pose[2]);
+    const Float4 d3 = o - Float4::Load(seen.pose[3]);
     alignas(16) float turned[4];
     alignas(16) float moved[4];
-    (r0 * r0 + r1 * r1 + r2 * r2).Store(turned);
-    (o * o).Store(moved);
+    (d0 * d0 + d1 * d1 + d2 * d2).Store(turned);
+    (d3 * d3).Store(moved);
     const btScalar step =
         btSqrt(moved[0] + moved[1] + moved[2]) + seen.reach * btSqrt(turned[0] + turned[1] + turned[2]);
     // A little over, for the float arithmetic's rounding of step.
@@ -44,7 +45,10 @@ bool ObjectTravel::Measure(int index, const btCollisionObject& object) {
     // engine edits no shape in place: a collider edited gets a new one.
     seen.reach = ShapeSeparation::BreakingThreshold(*shape, 1);
   }
-  std::memcpy(seen.pose, now, sizeof now);
+  r0.Store(seen.pose[0]);
+  r1.Store(seen.pose[1]);
+  r2.Store(seen.pose[2]);
+  o.Store(seen.pose[3]);
   return same;
 }
 
