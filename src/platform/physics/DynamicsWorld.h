@@ -39,8 +39,9 @@ class WorkerPool;
 //   tested again until its objects have travelled the margin (ObjectTravel).
 //
 // What the engine keeps per body lives in side tables here, not in Bullet fields meant for
-// other things: each body's angular speed cap, its velocity as the step began and its bounds,
-// by the body's index in the world.
+// other things: each body's angular speed cap, its velocity as the step began, its bounds and
+// its travel, by the body's index in the world. A pair's one value (ApartUntil) is kept in the
+// pair's spare field, which moves with the pair in Bullet's pair cache and is zero in a new one.
 //
 // With PhysicsStepping::BulletStock the world steps through Bullet's stepSimulation with
 // Bullet's solver, pair handling and continuous-collision setting, the same bodies and
