@@ -45,6 +45,7 @@
 
 #include "bench/RawChainScene.h"
 #include "bench/StageProfile.h"
+#include "bench/StateHash.h"
 #include "platform/core/LayerMask.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneRunner.h"
@@ -104,28 +105,7 @@ class EngineChainScene {
   // The physics system's own step: what the engine adds to Bullet, without the game's handlers.
   void Step() { runner_.scene().RunSimulate(Time::fixedDeltaTime); }
 
-  // FNV-1a over the bits of every rigid body's transform and velocities.
-  std::uint64_t StateHash() {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto add = [&hash](const btVector3& v) {
-      for (int k = 0; k < 3; ++k) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v[k], sizeof bits);
-        for (int b = 0; b < 4; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
-      }
-    };
-    btDiscreteDynamicsWorld& world = runner_.scene().System<PhysicsWorld>().bulletWorld();
-    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
-      const btRigidBody* body = btRigidBody::upcast(world.getCollisionObjectArray()[i]);
-      if (body == nullptr) continue;
-      const btTransform& t = body->getWorldTransform();
-      for (int r = 0; r < 3; ++r) add(t.getBasis()[r]);
-      add(t.getOrigin());
-      add(body->getLinearVelocity());
-      add(body->getAngularVelocity());
-    }
-    return hash;
-  }
+  std::uint64_t StateHash() { return bench::StateHash(runner_.scene().System<PhysicsWorld>().bulletWorld()); }
 
   int Standing() const {
     int standing = 0;

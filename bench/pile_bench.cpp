@@ -15,10 +15,13 @@
 // --capsule-box exact|bullet (default exact): the narrow phase for capsule-box pairs, the
 // engine's exact contacts (CapsuleBoxCollisionAlgorithm) or Bullet's GJK and EPA; --stages
 // (then the step's stages on each thread count, over kMeasuredSteps more steps).
+// After the timed steps it prints "# state HEX", a hash of the bits of every body's transform
+// and velocities: two builds whose physics agree bit for bit print the same line.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "bench/StageProfile.h"
+#include "bench/StateHash.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/physics/CollisionDispatcher.h"
 #include "tests/platform/physics/RawHumanoid.h"
@@ -78,6 +82,7 @@ class Pile {
   bool AllFinite() const {
     return std::all_of(ragdolls_.begin(), ragdolls_.end(), [](const auto& r) { return r->AllFinite(); });
   }
+  std::uint64_t StateHash() { return bench::StateHash(world_.world()); }
   // The highest root: the heaps have slumped when it is low.
   btScalar HighestRoot() const {
     btScalar y = 0;
@@ -148,6 +153,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!pile.AllFinite()) std::fprintf(stderr, "  a body left the finite numbers\n");
+  std::printf("# state %016llx\n", static_cast<unsigned long long>(pile.StateHash()));
   for (size_t t = 0; t < threads.size(); ++t) {
     const double median = Median(ms[t]);
     std::printf("ragdolls=%d bodies=%d threads=%d ms_per_step=%.4f us_per_body_step=%.4f\n", ragdolls, pile.bodies(),

@@ -1,7 +1,10 @@
 #include "platform/physics/DynamicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cmath>
+#include <limits>
 
 #include "platform/core/ProfileScope.h"
 #include "platform/core/WorkerPool.h"
@@ -49,6 +52,7 @@ void DynamicsWorld::Step(btScalar h) {
   velocitiesBeforeStep_.resize(objects);
   bounds_.resize(static_cast<size_t>(objects));
   boundsSet_.assign(static_cast<size_t>(objects), 0);
+  travel_.Resize(objects);
   // The workers wait through the serial stages between the step's jobs spinning: woken for
   // each job instead, they would start it late.
   const WorkerPool::Awake awake(*pool_);
@@ -64,6 +68,7 @@ void DynamicsWorld::Step(btScalar h) {
     pool_->Run((objects + kObjectsPerItem - 1) / kObjectsPerItem, [this, objects](int item, int) {
       PrepareObjects(item * kObjectsPerItem, std::min(objects, (item + 1) * kObjectsPerItem));
     });
+    if (travelBroken_.exchange(false, std::memory_order_relaxed)) ForgetApartPairs();
   }
   // 3. The narrow phase's step, as Bullet sets it.
   btDispatcherInfo& dispatch = getDispatchInfo();
@@ -293,6 +298,11 @@ void DynamicsWorld::removeConstraint(btTypedConstraint* constraint) {
 
 void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                  const btDispatcherInfo& info) {
+  NearPair(pair, dispatcher, info, nullptr);
+}
+
+void DynamicsWorld::NearPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info,
+                             const ObjectTravel* travel) {
   if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
                             pair.m_pProxy1->m_aabbMax)) {
     // Apart: the narrow phase would have dropped these points too.
@@ -302,7 +312,7 @@ void DynamicsWorld::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& 
   const bool discrete = info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE;
   // A pair without an algorithm has no points. Surely apart, its algorithm would find none and
   // make an empty manifold; a pair with one touched or nearly did a step ago, and is left to it.
-  if (discrete && pair.m_algorithm == nullptr && SurelyApart(pair, dispatcher)) return;
+  if (discrete && pair.m_algorithm == nullptr && SurelyApart(pair, dispatcher, travel)) return;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
   if (discrete && pair.m_algorithm != nullptr && !HasPoints(*pair.m_algorithm)) ReleaseAlgorithm(pair, dispatcher);
 }
@@ -328,10 +338,22 @@ void DynamicsWorld::ReleaseAlgorithm(btBroadphasePair& pair, btCollisionDispatch
 }
 
 // Farther apart than the threshold within which the narrow phase keeps a point: the threshold
-// a new manifold of the two would get (btCollisionDispatcher::getNewManifold).
-bool DynamicsWorld::SurelyApart(const btBroadphasePair& pair, const btCollisionDispatcher& dispatcher) {
+// a new manifold of the two would get (btCollisionDispatcher::getNewManifold). Found so by a
+// margin, the two stay so while they travel less than it between them, and their pair is let
+// be that long: in a heap most pairs are a few centimetres apart and their parts move
+// millimetres a step.
+bool DynamicsWorld::SurelyApart(btBroadphasePair& pair, const btCollisionDispatcher& dispatcher,
+                                const ObjectTravel* travel) {
   const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  double travelled = 0;
+  if (travel != nullptr) {
+    const int i = a->getWorldArrayIndex();
+    const int k = b->getWorldArrayIndex();
+    assert(travel->Unmoved(i, *a) && travel->Unmoved(k, *b));
+    travelled = (*travel)[i] + (*travel)[k];
+    if (travelled < ApartUntil(pair)) return true;
+  }
   const btScalar bound = ShapeSeparation::LowerBound(*a, *b) - ShapeSeparation::kSlack;
   if (bound <= 0) return false;
   const btScalar threshold =
@@ -339,7 +361,27 @@ bool DynamicsWorld::SurelyApart(const btBroadphasePair& pair, const btCollisionD
           ? btMin(ShapeSeparation::BreakingThreshold(*a->getCollisionShape(), gContactBreakingThreshold),
                   ShapeSeparation::BreakingThreshold(*b->getCollisionShape(), gContactBreakingThreshold))
           : gContactBreakingThreshold;
-  return bound > threshold;
+  if (!(bound > threshold)) return false;
+  if (travel != nullptr) SetApartUntil(pair, travelled + static_cast<double>(bound - threshold));
+  return true;
+}
+
+// In the pair's int-sized spare field as a float, rounded down so the pair is tested again no
+// later than it must be.
+double DynamicsWorld::ApartUntil(const btBroadphasePair& pair) {
+  return static_cast<double>(std::bit_cast<float>(pair.m_internalTmpValue));
+}
+
+void DynamicsWorld::SetApartUntil(btBroadphasePair& pair, double travel) {
+  static_assert(sizeof(pair.m_internalTmpValue) == sizeof(float));
+  float until = static_cast<float>(travel);
+  if (static_cast<double>(until) > travel) until = std::nextafter(until, -std::numeric_limits<float>::infinity());
+  pair.m_internalTmpValue = std::bit_cast<int>(until);
+}
+
+void DynamicsWorld::ForgetApartPairs() {
+  btBroadphasePairArray& pairs = getPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) pairs[i].m_internalTmpValue = 0;
 }
 
 // Bullet's updateSingleAabb up to the broadphase, which only one thread may change.
@@ -347,6 +389,7 @@ void DynamicsWorld::PrepareObjects(int first, int end) {
   const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   for (int i = first; i < end; ++i) {
     btCollisionObject* o = m_collisionObjects[i];
+    if (!travel_.Measure(i, *o)) travelBroken_.store(true, std::memory_order_relaxed);
     if (m_forceUpdateAllAabbs || o->isActive()) {
       Bounds& b = bounds_[static_cast<size_t>(i)];
       o->getCollisionShape()->getAabb(o->getWorldTransform(), b.min, b.max);
@@ -438,7 +481,7 @@ void DynamicsWorld::RunNarrowPhase(btBroadphasePair* const* pairs, int count) {
       __builtin_prefetch(ahead.m_pProxy1->m_clientObject);
       if (ahead.m_algorithm != nullptr) __builtin_prefetch(ahead.m_algorithm);
     }
-    NearCallback(*pairs[i], *dispatcher_, getDispatchInfo());
+    NearPair(*pairs[i], *dispatcher_, getDispatchInfo(), &travel_);
   }
 }
 

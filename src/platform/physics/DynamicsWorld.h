@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/physics/CollisionDispatcher.h"
 #include "platform/physics/ImpulseSolver.h"
 #include "platform/physics/IslandBuilder.h"
+#include "platform/physics/ObjectTravel.h"
 #include "platform/physics/PhysicsStepping.h"
 
 namespace tumble {
@@ -33,11 +35,13 @@ class WorkerPool;
 //   neighbouring parts always overlap);
 // - runs a pair's narrow phase only while the pair's exact bounds overlap and, for a pair with
 //   no points, while its shapes may be within the contact threshold (ShapeSeparation); a pair
-//   with no points keeps no algorithm (NearCallback).
+//   with no points keeps no algorithm (NearCallback). A pair found apart by a margin is not
+//   tested again until its objects have travelled the margin (ObjectTravel).
 //
 // What the engine keeps per body lives in side tables here, not in Bullet fields meant for
-// other things: each body's angular speed cap, its velocity as the step began and its bounds,
-// by the body's index in the world.
+// other things: each body's angular speed cap, its velocity as the step began, its bounds and
+// its travel, by the body's index in the world. A pair's one value (ApartUntil) is kept in the
+// pair's spare field, which moves with the pair in Bullet's pair cache and is zero in a new one.
 //
 // With PhysicsStepping::BulletStock the world steps through Bullet's stepSimulation with
 // Bullet's solver, pair handling and continuous-collision setting, the same bodies and
@@ -109,7 +113,19 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
     std::vector<btCollisionObject*> objects;
   };
 
-  static bool SurelyApart(const btBroadphasePair& pair, const btCollisionDispatcher& dispatcher);
+  // NearCallback; with travel, a pair found apart keeps how far apart (ApartUntil), and is not
+  // tested again until its objects have travelled that far.
+  static void NearPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info,
+                       const ObjectTravel* travel);
+  static bool SurelyApart(btBroadphasePair& pair, const btCollisionDispatcher& dispatcher,
+                          const ObjectTravel* travel);
+  // What a pair without an algorithm keeps in its spare field: the sum of its two objects'
+  // travels up to which they stay farther apart than the contact threshold. Zero, as a new
+  // pair's field is, tells nothing.
+  static double ApartUntil(const btBroadphasePair& pair);
+  static void SetApartUntil(btBroadphasePair& pair, double travel);
+  // Every pair's ApartUntil let go: the travels no longer tell how far the objects moved.
+  void ForgetApartPairs();
   static void ReleaseAlgorithm(btBroadphasePair& pair, btCollisionDispatcher& dispatcher);
   static bool HasPoints(btCollisionAlgorithm& algorithm);
 
@@ -176,6 +192,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   btAlignedObjectArray<btVector3> velocitiesBeforeStep_;
   std::vector<Bounds> bounds_;
   std::vector<unsigned char> boundsSet_;
+  ObjectTravel travel_;
+  std::atomic<bool> travelBroken_ = false;  // a Measure this step found a new object or shape
 
   IslandBuilder islands_;
   btScalar stepLength_ = 0;

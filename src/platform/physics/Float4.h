@@ -32,6 +32,15 @@ class Float4 {
 #endif
     return r;
   }
+  static Float4 LoadUnaligned(const float* p) {
+    Float4 r;
+#if TUMBLE_FLOAT4_SSE
+    r.v_ = _mm_loadu_ps(p);
+#else
+    std::memcpy(r.v_, p, sizeof r.v_);
+#endif
+    return r;
+  }
   void Store(float* aligned) const {
 #if TUMBLE_FLOAT4_SSE
     _mm_store_ps(aligned, v_);
