@@ -1,9 +1,9 @@
 #include "platform/physics/DynamicsWorld.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/ProfileScope.h"
@@ -367,16 +367,18 @@ bool DynamicsWorld::SurelyApart(btBroadphasePair& pair, const btCollisionDispatc
 }
 
 // In the pair's int-sized spare field as a float, rounded down so the pair is tested again no
-// later than it must be.
+// later than it must be. (Copied bytewise: the browser build's library has no std::bit_cast.)
 double DynamicsWorld::ApartUntil(const btBroadphasePair& pair) {
-  return static_cast<double>(std::bit_cast<float>(pair.m_internalTmpValue));
+  float until;
+  std::memcpy(&until, &pair.m_internalTmpValue, sizeof until);
+  return static_cast<double>(until);
 }
 
 void DynamicsWorld::SetApartUntil(btBroadphasePair& pair, double travel) {
   static_assert(sizeof(pair.m_internalTmpValue) == sizeof(float));
   float until = static_cast<float>(travel);
   if (static_cast<double>(until) > travel) until = std::nextafter(until, -std::numeric_limits<float>::infinity());
-  pair.m_internalTmpValue = std::bit_cast<int>(until);
+  std::memcpy(&pair.m_internalTmpValue, &until, sizeof until);
 }
 
 void DynamicsWorld::ForgetApartPairs() {
