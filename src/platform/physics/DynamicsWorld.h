@@ -73,6 +73,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // The threads a step runs on, the calling one included; 1 starts none.
   void SetThreads(int threads);
   int threads() const;
+  // The threads the step runs on, for the component passes around it (jobs do not nest: not
+  // from inside a step).
+  WorkerPool& pool() { return *pool_; }
   // The islands of the last step.
   int islandCount() const { return islands_.islandCount(); }
 

@@ -30,6 +30,13 @@ namespace tumble {
 namespace {
 
 constexpr int kMinSolverIterations = 10;
+// The write-back goes to the workers in items of whole trees of at least this many bodies (a
+// ragdoll is one tree), and only when there are two items or more: a few bodies cost less
+// than waking a thread.
+constexpr uint32_t kBodiesPerItem = 32;
+// How far ahead the passes over the bodies fetch them: their own lines, then what those point to.
+constexpr size_t kOwnAhead = 8;
+constexpr size_t kLinkedAhead = 4;
 // The share of a joint's position error corrected in one step: the value the ragdolls were
 // tuned and measured at (Bullet's own default of 0.2 lets a chain drift further).
 constexpr btScalar kJointErp = btScalar(0.5);
@@ -100,8 +107,6 @@ struct NearestHit : btCollisionWorld::RayResultCallback {
 // each fetches the bodies a few places ahead.
 template <class Fn>
 void PhysicsWorld::ForEachBody(Fn fn) {
-  constexpr size_t kOwnAhead = 8;
-  constexpr size_t kLinkedAhead = 4;
   const size_t n = bodies_.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + kOwnAhead < n) bodies_[i + kOwnAhead]->PrefetchOwn();
@@ -341,6 +346,75 @@ void PhysicsWorld::SortBodies() {
   for (Rigidbody* b : bodies_) PlaceAfterParents(*b);
   bodies_.swap(sortedBodies_);
   bodiesUnsorted_ = false;
+  GroupTrees();
+}
+
+void PhysicsWorld::GroupTrees() {
+  treeOrder_.clear();
+  treeEnds_.clear();
+  itemEnds_.clear();
+  if (bodies_.size() < 2 * kBodiesPerItem) return;
+  // Parents come first, so a body's topmost body has its tree already.
+  uint32_t trees = 0;
+  for (Rigidbody* b : bodies_) {
+    b->tree_ = b->parentBody_ != nullptr ? b->parentBody_->tree_ : trees++;
+    // Two bodies on one object write one transform, in two trees: they stay in the plain loop.
+    for (const auto& c : b->gameObject().components()) {
+      auto* other = dynamic_cast<Rigidbody*>(c.get());
+      if (other != nullptr && other != b && other->world_ == this) return;
+    }
+  }
+  std::vector<uint32_t> next(trees + 1, 0);
+  for (Rigidbody* b : bodies_) ++next[b->tree_ + 1];
+  for (uint32_t t = 0; t < trees; ++t) next[t + 1] += next[t];
+  treeOrder_.resize(bodies_.size());
+  for (uint32_t i = 0; i < bodies_.size(); ++i) treeOrder_[next[bodies_[i]->tree_]++] = i;
+  treeEnds_.assign(next.begin(), next.end() - 1);  // each tree's cursor stopped at its end
+  uint32_t itemBegin = 0;
+  for (uint32_t t = 0; t < trees; ++t) {
+    if (treeEnds_[t] - itemBegin >= kBodiesPerItem || t + 1 == trees) {
+      itemEnds_.push_back(t + 1);
+      itemBegin = treeEnds_[t];
+    }
+  }
+  if (itemEnds_.size() < 2) itemEnds_.clear();
+  deferredFrom_.assign(trees, 0);
+}
+
+void PhysicsWorld::WriteBackBodies() {
+  WorkerPool& pool = world_->pool();
+  if (itemEnds_.empty() || pool.threads() == 1 || bodiesUnsorted_) {
+    writeBackItems_ = 0;
+    ForEachBody([](Rigidbody& b) { b.WriteBack(); });
+    return;
+  }
+  writeBackItems_ = static_cast<int>(itemEnds_.size());
+  pool.Run(writeBackItems_, [this](int item, int) { WriteBackTrees(item); });
+  // The rest of a tree from a body that could not write alone: its children read its pose.
+  deferred_.clear();
+  for (size_t t = 0; t < treeEnds_.size(); ++t) {
+    for (uint32_t k = deferredFrom_[t]; k < treeEnds_[t]; ++k) deferred_.push_back(treeOrder_[k]);
+  }
+  std::sort(deferred_.begin(), deferred_.end());
+  for (uint32_t i : deferred_) bodies_[i]->WriteBack();
+}
+
+void PhysicsWorld::WriteBackTrees(int item) {
+  const uint32_t firstTree = item == 0 ? 0 : itemEnds_[static_cast<size_t>(item) - 1];
+  const uint32_t endTree = itemEnds_[static_cast<size_t>(item)];
+  const uint32_t end = treeEnds_[endTree - 1];
+  uint32_t tree = firstTree;
+  uint32_t deferredFrom = treeEnds_[tree];
+  for (uint32_t k = firstTree == 0 ? 0 : treeEnds_[firstTree - 1]; k < end; ++k) {
+    if (k == treeEnds_[tree]) {
+      deferredFrom_[tree] = deferredFrom;
+      deferredFrom = treeEnds_[++tree];
+    }
+    if (k + kOwnAhead < end) bodies_[treeOrder_[k + kOwnAhead]]->PrefetchOwn();
+    if (k + kLinkedAhead < end) bodies_[treeOrder_[k + kLinkedAhead]]->PrefetchLinked();
+    if (deferredFrom == treeEnds_[tree] && !bodies_[treeOrder_[k]]->WriteBackAlone()) deferredFrom = k;
+  }
+  deferredFrom_[tree] = deferredFrom;
 }
 
 void PhysicsWorld::PlaceAfterParents(Rigidbody& body) {
@@ -376,7 +450,7 @@ void PhysicsWorld::Simulate(float h) {
   world_->Step(h);
 
   ProfileScope timed("components out");
-  ForEachBody([](Rigidbody& b) { b.WriteBack(); });
+  WriteBackBodies();
   CheckJointBreaks();
   contacts_->Collect(*dispatcher_, *world_);
 }

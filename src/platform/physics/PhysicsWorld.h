@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,8 @@ class Scene;
 //            someone else wrote, moves kinematic bodies, applies forces;
 //   step   — exactly one step of the fixed length: DynamicsWorld::Step, whose stages are
 //            listed there;
-//   after  — writes poses back to the transforms (parents first), breaks overloaded joints,
+//   after  — writes poses back to the transforms (parents first; the trees of bodies side by
+//            side on the step's threads: WriteBackBodies), breaks overloaded joints,
 //            collects contacts; AfterSimulate then sends the contact and trigger events.
 // Nothing calls game code from inside Bullet, and nothing changes the Bullet world while
 // it steps.
@@ -79,6 +81,9 @@ class PhysicsWorld : public SceneSystem {
   ObjectStore<btRigidBody>& bodyStore() { return bodyStore_; }
   ObjectStore<DriveConstraint>& constraintStore() { return constraintStore_; }
   ShapeStore& shapeStore() { return shapeStore_; }
+  // The work items the last step's write-back of the poses was shared out in; 0 when it ran
+  // as one loop.
+  int writeBackItems() const { return writeBackItems_; }
 
   // Builds what registered since the last step.
   void BuildPending();
@@ -105,6 +110,14 @@ class PhysicsWorld : public SceneSystem {
   void CheckJointBreaks();
   void SortBodies();
   void PlaceAfterParents(Rigidbody& body);
+  // After a sort: the bodies by hierarchy tree (all below one topmost body), the trees shared
+  // out into work items for WriteBackBodies.
+  void GroupTrees();
+  // Every body's WriteBack, each tree's bodies in the order of bodies_ by one thread, the
+  // trees side by side on the step's workers where there are enough of them; what touches
+  // the Bullet world or the log is left to one thread afterwards, in the order of bodies_.
+  void WriteBackBodies();
+  void WriteBackTrees(int item);
   template <class Fn>
   void ForEachBody(Fn fn);
   // Keeps a shape alive until the bodies that may still use it are rebuilt.
@@ -135,6 +148,16 @@ class PhysicsWorld : public SceneSystem {
   std::vector<Joint*> broken_;
   std::vector<ShapeStore::Handle> retired_;
   bool bodiesUnsorted_ = false;
+  // By GroupTrees: indices into bodies_ by tree; where each tree's run in it ends; where each
+  // work item's trees end. No items when the trees are not to be written apart.
+  std::vector<uint32_t> treeOrder_;
+  std::vector<uint32_t> treeEnds_;
+  std::vector<uint32_t> itemEnds_;
+  // Each step, by tree: where in its run the write-back was left to the serial pass (the
+  // tree's end if nowhere); and what that pass writes, as indices into bodies_.
+  std::vector<uint32_t> deferredFrom_;
+  std::vector<uint32_t> deferred_;
+  int writeBackItems_ = 0;
 };
 
 }  // namespace tumble

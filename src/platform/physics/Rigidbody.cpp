@@ -567,6 +567,17 @@ void Rigidbody::WriteBack() {
   if (!IsFinite(body_->getWorldTransform(), body_->getLinearVelocity(), body_->getAngularVelocity())) {
     RestoreLastFinitePose();
   }
+  WritePose();
+}
+
+bool Rigidbody::WriteBackAlone() {
+  if (appliedKinematic_) return !movedThisStep_;
+  if (!IsFinite(body_->getWorldTransform(), body_->getLinearVelocity(), body_->getAngularVelocity())) return false;
+  WritePose();
+  return true;
+}
+
+void Rigidbody::WritePose() {
   const btTransform& pose = body_->getWorldTransform();
   const Quaternion r = RotationOf(pose.getBasis());
   const Vector3 p = FromBullet(pose.getOrigin() - pose.getBasis() * ToBullet(centerOfMass_));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,11 @@ class Rigidbody : public Component {
   void MoveKinematic(float h);
   // After a step: the new pose to the transform.
   void WriteBack();
+  // WriteBack when it touches nothing but this body and its transform (the pose of a body
+  // that stayed finite; an unmoved kinematic body, which writes nothing), so bodies of other
+  // hierarchy trees may write theirs at the same time; otherwise it does nothing and says so.
+  bool WriteBackAlone();
+  void WritePose();
   void ApplyTunables(float h, bool force);
   bool TunablesApplied(float h) const;
   // Whether the body had to leave the Bullet world and come back.
@@ -179,6 +185,7 @@ class Rigidbody : public Component {
   std::vector<Joint*> joints_;        // joints built on this body, on either side
   Vector3 unitInertia_{1, 1, 1};      // principal inertia for 1 kg
   bool placed_ = false;               // by the world's sort, which puts parents before children
+  uint32_t tree_ = 0;                 // the topmost body above it (or itself), by the sort's count
   bool massWarned_ = false;
   bool nonFiniteLogged_ = false;
   Vector3 initialVelocity_;

@@ -3,14 +3,17 @@
 // landing on each other) and split (one taken off a heap).
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/WorkerPool.h"
 
+#include "EngineHumanoid.h"
 #include "PhysicsTest.h"
 #include "RawHumanoid.h"
 #include "RawWorld.h"
@@ -134,6 +137,113 @@ TEST(ParallelStepTest, HeapsStepIdenticallyOnOneTwoAndFourThreads) {
           << threads << " threads differ from one after step " << step + 1;
     }
   }
+}
+
+// Ragdolls as scene data and, made in code, trees that make the write-back leave its threads:
+// a kinematic body moved between two dynamic ones, a body under a scaled object, a ragdoll put
+// elsewhere by game code and one whose forearm turns non-finite in the step (its hand, the
+// rest of its tree, written after it).
+class SceneTrees {
+ public:
+  static constexpr int kHumanoids = 8;
+  static constexpr int kTeleportStep = 20;
+  static constexpr int kPoisonStep = 30;
+
+  explicit SceneTrees(int threads) {
+    Time::Reset();
+    ProjectSettings::Current() = ProjectSettings{};
+    RegisterPhysicsTypes();
+    nlohmann::json objects = nlohmann::json::array({EngineHumanoid::GroundObject(30)});
+    for (int i = 0; i < kHumanoids; ++i) objects.push_back(EngineHumanoid::SceneObject(Name(i), i * 2.0f - 7, 0));
+    runner_ = std::make_unique<SceneRunner>(SceneLoader(TUMBLE_SOURCE_DIR "/assets")
+                                                .LoadText(nlohmann::json{{"objects", objects}}.dump(), "trees.json"));
+    scene().System<PhysicsWorld>().SetThreads(threads);
+    for (int i = 0; i < kHumanoids; ++i) humanoids_.emplace_back(scene(), Name(i));
+
+    Rigidbody& carrier = Body("Carrier", {0, 3, 4}, nullptr);
+    lift_ = &Body("Lift", {0, 4, 4}, &carrier.transform());
+    lift_->isKinematic = true;
+    Body("Rider", {0, 5, 4}, &lift_->transform()).useGravity = false;
+    GameObject& scaled = scene().CreateGameObject("Scaled");
+    scaled.transform().SetPosition({4, 3, 4});
+    scaled.transform().SetLocalScale({2, 2, 2});
+    Body("Below", {4, 3, 4}, &scaled.transform());
+  }
+
+  Scene& scene() { return runner_->scene(); }
+
+  void Step(int step) {
+    if (step == kTeleportStep) humanoids_[2].player().transform().SetPosition({-3, 1, 6});
+    // A spin too fast for the gyroscopic term's arithmetic.
+    if (step == kPoisonStep) humanoids_[5].body(Part::LowerRightArm).SetAngularVelocity({1e30f, 1e30f, 0});
+    lift_->MovePosition(lift_->position() + Vector3{0.01f, 0, 0});
+    runner_->FixedStep();
+  }
+
+  // Every object's local pose, as raw bits, and its version.
+  std::vector<uint32_t> State() {
+    std::vector<uint32_t> out;
+    const auto bits = [&out](float f) {
+      uint32_t u;
+      std::memcpy(&u, &f, sizeof u);
+      out.push_back(u);
+    };
+    for (const GameObject* object : scene().AllObjects()) {
+      const Transform& t = object->transform();
+      const Vector3 p = t.localPosition();
+      const Quaternion r = t.localRotation();
+      for (float f : {p.x, p.y, p.z, r.x, r.y, r.z, r.w}) bits(f);
+      out.push_back(t.version());
+    }
+    return out;
+  }
+
+ private:
+  static std::string Name(int i) { return "Humanoid" + std::to_string(i); }
+
+  Rigidbody& Body(const std::string& name, const Vector3& position, Transform* parent) {
+    GameObject& o = scene().CreateGameObject(name, parent);
+    o.transform().SetPosition(position);
+    o.AddComponent<BoxCollider>()->size = {0.3f, 0.3f, 0.3f};
+    return *o.AddComponent<Rigidbody>();
+  }
+
+  std::unique_ptr<SceneRunner> runner_;
+  std::vector<EngineHumanoid> humanoids_;
+  Rigidbody* lift_ = nullptr;
+};
+
+// The log says which bodies turned non-finite, in the order the plain loop meets them.
+std::vector<std::string> LoggedErrors() {
+  std::vector<std::string> out;
+  for (const Debug::Entry& e : Debug::Captured()) out.push_back(e.text);
+  return out;
+}
+
+TEST(ParallelStepTest, SceneTreesWriteBackIdenticallyOnOneAndFourThreads) {
+  constexpr int kSteps = 40;
+  std::vector<std::vector<uint32_t>> one;
+  std::vector<std::string> oneLog;
+  {
+    Debug::ClearCapture();
+    SceneTrees trees(1);
+    for (int step = 0; step < kSteps; ++step) {
+      trees.Step(step);
+      one.push_back(trees.State());
+    }
+    EXPECT_EQ(trees.scene().System<PhysicsWorld>().writeBackItems(), 0);
+    EXPECT_TRUE(Debug::Contains("LowerRightArm': it turned non-finite in the physics step"));
+    oneLog = LoggedErrors();
+  }
+  Debug::ClearCapture();
+  SceneTrees trees(4);
+  for (int step = 0; step < kSteps; ++step) {
+    trees.Step(step);
+    ASSERT_GE(trees.scene().System<PhysicsWorld>().writeBackItems(), 2);
+    const std::vector<uint32_t> state = trees.State();
+    ASSERT_EQ(state, one[static_cast<size_t>(step)]) << "4 threads differ from one after step " << step + 1;
+  }
+  EXPECT_EQ(LoggedErrors(), oneLog);
 }
 
 // A scene's physics takes its threads from the project: 0 leaves the count to the machine.
