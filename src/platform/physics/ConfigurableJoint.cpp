@@ -62,16 +62,10 @@ void ConfigurableJoint::PassValues(DriveConstraint& constraint) {
   }
   // Joint::Build passed the layout already. Nothing is written while nothing changed: the
   // joints' lines then stay clean and need not go back to memory.
-  // Field by field, as Freedom's == compares them, without building the struct first.
-  const Freedom& p = passedFreedom_;
-  const bool freedomPassed = xMotion == p.motions[0] && yMotion == p.motions[1] && zMotion == p.motions[2] &&
-                             angularXMotion == p.motions[3] && angularYMotion == p.motions[4] &&
-                             angularZMotion == p.motions[5] && lowAngularXLimit == p.limits[0] &&
-                             highAngularXLimit == p.limits[1] && angularYLimit == p.limits[2] &&
-                             angularZLimit == p.limits[3];
-  if (!freedomPassed) {
+  const Freedom freedom = CurrentFreedom();
+  if (!(freedom == passedFreedom_)) {
     if (passedValid_) PassLayout(constraint, Describe());
-    passedFreedom_ = CurrentFreedom();
+    passedFreedom_ = freedom;
   }
   if (!passedValid_) passedValid_ = true;
 }

@@ -315,9 +315,9 @@ bool Rigidbody::TunablesApplied(float h) const {
          gameObject().layer == appliedLayer_;
 }
 
-// Passes edited fields on to the Bullet body; force passes all of them.
+// Passes edited fields on to the Bullet body; force passes all of them. (PrepareStep calls it
+// only when TunablesApplied finds an edit.)
 void Rigidbody::ApplyTunables(float h, bool force) {
-  if (!force && TunablesApplied(h)) return;
   const bool kinematicChanged = force || isKinematic != appliedKinematic_;
   bool readded = false;
   if (kinematicChanged || mass != appliedMass_) readded = ApplyMassAndKinematic(kinematicChanged);
