@@ -9,8 +9,9 @@
 // The three scenes are built side by side and, after 100 settling steps, stepped in turn in
 // blocks of ten until each has 300 timed steps, so a change in the machine's load weighs on
 // all alike. Each figure is the median over those steps, and the median of three such rounds.
-// The engine and raw scenes step on the given number of threads (--threads 1,2,4: each count in
-// turn); stock is Bullet's and always steps on one.
+// The engine and raw scenes step on the given numbers of threads (--threads 1,2,4), each count
+// in turn within every block, so the gain from more threads is measured in the same seconds
+// too; stock is Bullet's and always steps on one.
 // Prints what the columns are, then one line per count and thread count:
 //   chains=N threads=T engine_ms_per_step=X raw_ms_per_step=Y stock_ms_per_step=Z
 // (four decimals: a lone ragdoll steps in 0.025 ms)
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -135,14 +137,16 @@ class EngineChainScene {
   std::vector<test::EngineHumanoid> ragdolls_;
 };
 
+// One round's medians; engine and raw for each thread count, in the order asked.
 struct Round {
-  double engineMs = 0;
+  std::vector<double> engineMs;
+  std::vector<double> rawMs;
   double stockMs = 0;
-  double rawMs = 0;
   long allocations = 0;  // during the engine's measured steps
-  int engineStanding = 0;
+  // Ragdolls standing at the end; of engine and raw, the fewest of any thread count.
+  int engineStanding = std::numeric_limits<int>::max();
   int stockStanding = 0;
-  int rawStanding = 0;
+  int rawStanding = std::numeric_limits<int>::max();
 };
 
 template <class Fn>
@@ -152,35 +156,53 @@ double Milliseconds(Fn step) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-Round MeasureRound(int humanoids, int threads) {
-  EngineChainScene engine(humanoids, PhysicsStepping::Own, threads);
+// Every block steps the engine and raw scenes of each thread count in turn, then stock, so
+// the gains from more threads are measured in the same seconds as the columns are: on a
+// shared machine the speed moves by half within a minute. Each thread count has scenes of its
+// own, kept warm, rather than one scene switched between pools.
+Round MeasureRound(int humanoids, const std::vector<int>& threads) {
+  std::vector<std::unique_ptr<EngineChainScene>> engines;
+  std::vector<std::unique_ptr<RawChainScene>> raws;
+  for (int t : threads) {
+    engines.push_back(std::make_unique<EngineChainScene>(humanoids, PhysicsStepping::Own, t));
+    raws.push_back(std::make_unique<RawChainScene>(humanoids));
+    raws.back()->SetThreads(t);
+    engines.back()->Settle(kSettleSteps);
+    for (int i = 0; i < kSettleSteps; ++i) raws.back()->Step();
+  }
   EngineChainScene stock(humanoids, PhysicsStepping::BulletStock, 1);
-  RawChainScene raw(humanoids);
-  raw.SetThreads(threads);
-  engine.Settle(kSettleSteps);
   stock.Settle(kSettleSteps);
-  for (int i = 0; i < kSettleSteps; ++i) raw.Step();
 
   Round round;
-  std::vector<double> engineMs;
+  std::vector<std::vector<double>> engineMs(threads.size());
+  std::vector<std::vector<double>> rawMs(threads.size());
   std::vector<double> stockMs;
-  std::vector<double> rawMs;
-  engineMs.reserve(kMeasuredSteps);
-  stockMs.reserve(kMeasuredSteps);
-  rawMs.reserve(kMeasuredSteps);
-  for (int block = 0; block < kMeasuredSteps / kBlockSteps; ++block) {
-    const long allocationsBefore = gAllocations.load();
-    for (int i = 0; i < kBlockSteps; ++i) engineMs.push_back(Milliseconds([&] { engine.Step(); }));
-    round.allocations += gAllocations.load() - allocationsBefore;
-    for (int i = 0; i < kBlockSteps; ++i) stockMs.push_back(Milliseconds([&] { stock.Step(); }));
-    for (int i = 0; i < kBlockSteps; ++i) rawMs.push_back(Milliseconds([&] { raw.Step(); }));
+  for (size_t t = 0; t < threads.size(); ++t) {
+    engineMs[t].reserve(kMeasuredSteps);
+    rawMs[t].reserve(kMeasuredSteps);
   }
-  round.engineMs = Median(engineMs);
+  stockMs.reserve(kMeasuredSteps);
+  for (int block = 0; block < kMeasuredSteps / kBlockSteps; ++block) {
+    for (size_t t = 0; t < threads.size(); ++t) {
+      EngineChainScene& engine = *engines[t];
+      RawChainScene& raw = *raws[t];
+      const long allocationsBefore = gAllocations.load();
+      for (int i = 0; i < kBlockSteps; ++i) engineMs[t].push_back(Milliseconds([&] { engine.Step(); }));
+      round.allocations += gAllocations.load() - allocationsBefore;
+      for (int i = 0; i < kBlockSteps; ++i) rawMs[t].push_back(Milliseconds([&] { raw.Step(); }));
+    }
+    for (int i = 0; i < kBlockSteps; ++i) stockMs.push_back(Milliseconds([&] { stock.Step(); }));
+  }
+  for (size_t t = 0; t < threads.size(); ++t) {
+    round.engineMs.push_back(Median(engineMs[t]));
+    round.rawMs.push_back(Median(rawMs[t]));
+  }
   round.stockMs = Median(stockMs);
-  round.rawMs = Median(rawMs);
-  round.engineStanding = engine.Standing();
+  for (size_t t = 0; t < threads.size(); ++t) {
+    round.engineStanding = std::min(round.engineStanding, engines[t]->Standing());
+    round.rawStanding = std::min(round.rawStanding, raws[t]->Standing());
+  }
   round.stockStanding = stock.Standing();
-  round.rawStanding = raw.Standing();
   return round;
 }
 
@@ -243,27 +265,34 @@ int main(int argc, char** argv) {
   std::printf("# stock: the same scene on Bullet's stepSimulation and sequential impulse solver, one thread\n");
   std::printf("# raw: the engine's own world and solver without the component layer\n");
   for (int chains : counts) {
-    for (int t : threads) {
+    std::vector<bench::Round> rounds;
+    for (int r = 0; r < bench::kRounds; ++r) {
+      rounds.push_back(bench::MeasureRound(chains, threads));
+      const bench::Round& round = rounds.back();
+      if (round.allocations != 0) {
+        std::fprintf(stderr, "  %ld heap allocations in %zu engine steps\n", round.allocations,
+                     static_cast<size_t>(bench::kMeasuredSteps) * threads.size());
+      }
+      if (round.engineStanding != chains || round.stockStanding != chains || round.rawStanding != chains) {
+        std::fprintf(stderr, "  standing after round %d: engine %d, stock %d, raw %d of %d\n", r, round.engineStanding,
+                     round.stockStanding, round.rawStanding, chains);
+      }
+    }
+    for (size_t t = 0; t < threads.size(); ++t) {
       std::vector<double> engineMs;
       std::vector<double> stockMs;
       std::vector<double> rawMs;
-      for (int r = 0; r < bench::kRounds; ++r) {
-        const bench::Round round = bench::MeasureRound(chains, t);
-        engineMs.push_back(round.engineMs);
+      for (const bench::Round& round : rounds) {
+        engineMs.push_back(round.engineMs[t]);
+        rawMs.push_back(round.rawMs[t]);
         stockMs.push_back(round.stockMs);
-        rawMs.push_back(round.rawMs);
-        if (round.allocations != 0) {
-          std::fprintf(stderr, "  %ld heap allocations in %d engine steps\n", round.allocations, bench::kMeasuredSteps);
-        }
-        if (round.engineStanding != chains || round.stockStanding != chains || round.rawStanding != chains) {
-          std::fprintf(stderr, "  standing after round %d: engine %d, stock %d, raw %d of %d\n", r,
-                       round.engineStanding, round.stockStanding, round.rawStanding, chains);
-        }
       }
       std::printf("chains=%d threads=%d engine_ms_per_step=%.4f raw_ms_per_step=%.4f stock_ms_per_step=%.4f\n", chains,
-                  t, bench::Median(engineMs), bench::Median(rawMs), bench::Median(stockMs));
-      std::fflush(stdout);
-      if (stages) {
+                  threads[t], bench::Median(engineMs), bench::Median(rawMs), bench::Median(stockMs));
+    }
+    std::fflush(stdout);
+    if (stages) {
+      for (int t : threads) {
         bench::RawChainScene raw(chains);
         raw.SetThreads(t);
         for (int i = 0; i < bench::kSettleSteps; ++i) raw.Step();
