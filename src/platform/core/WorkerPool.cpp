@@ -60,15 +60,24 @@ int WorkerPool::CoresAvailable() {
 
 void WorkerPool::RunJob(int count, Call call, void* context) {
   if (workers_.empty()) {
+    shares_ = std::make_unique<Share[]>(static_cast<size_t>(threads_));
     workers_.reserve(static_cast<size_t>(threads_ - 1));
     for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
   }
+  for (int first = 0; first < count; first += kMaxItems) RunShares(first, std::min(count - first, kMaxItems), call, context);
+}
+
+void WorkerPool::RunShares(int first, int count, Call call, void* context) {
   // The ticket is closed: no thread reads these until the new ticket is out.
   const uint32_t job = JobOf(ticket_.load(std::memory_order_relaxed)) + 1;
   call_.store(call, std::memory_order_relaxed);
   context_.store(context, std::memory_order_relaxed);
-  count_.store(static_cast<uint32_t>(count), std::memory_order_relaxed);
+  first_.store(first, std::memory_order_relaxed);
   done_.store(0, std::memory_order_relaxed);
+  for (int t = 0; t < threads_; ++t) {
+    const uint32_t items = static_cast<uint32_t>(count > t ? (count - t + threads_ - 1) / threads_ : 0);
+    shares_[static_cast<size_t>(t)].ticket.store(ShareTicket(job, 0, items), std::memory_order_relaxed);
+  }
   ticket_.store(Ticket(job, 0));  // sequentially consistent, against sleepers_ below
   if (sleepers_.load() > 0) {
     { std::lock_guard<std::mutex> lock(mutex_); }
@@ -86,17 +95,24 @@ void WorkerPool::RunJob(int count, Call call, void* context) {
 }
 
 void WorkerPool::TakeItems(uint32_t job, int thread) {
-  uint64_t ticket = ticket_.load(std::memory_order_acquire);
-  for (;;) {
-    const uint32_t next = static_cast<uint32_t>(ticket);
-    if (JobOf(ticket) != job || next >= count_.load(std::memory_order_relaxed)) return;
-    if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      continue;  // taken by another thread, or the job changed: `ticket` holds what is there now
+  for (int k = 0; k < threads_; ++k) {
+    const int owner = (thread + k) % threads_;
+    std::atomic<uint64_t>& share = shares_[static_cast<size_t>(owner)].ticket;
+    uint64_t ticket = share.load(std::memory_order_acquire);
+    for (;;) {
+      if (JobOf(ticket) != job) return;  // the job is over and another has begun
+      const uint32_t taken = static_cast<uint32_t>(ticket >> 16) & 0xffffu;
+      if (taken >= (static_cast<uint32_t>(ticket) & 0xffffu)) break;
+      if (!share.compare_exchange_weak(ticket, ticket + (uint64_t{1} << 16), std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+        continue;  // taken by another thread, or the job changed: `ticket` holds what is there now
+      }
+      // The item is ours, so the job is not over and its call stays as it is until we are done.
+      const int item = first_.load(std::memory_order_relaxed) + owner + static_cast<int>(taken) * threads_;
+      call_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), item, thread);
+      done_.fetch_add(1, std::memory_order_release);
+      ticket = share.load(std::memory_order_acquire);
     }
-    // The item is ours, so the job is not over and its call stays as it is until we are done.
-    call_.load(std::memory_order_relaxed)(context_.load(std::memory_order_relaxed), static_cast<int>(next), thread);
-    done_.fetch_add(1, std::memory_order_release);
-    ticket = ticket_.load(std::memory_order_acquire);
   }
 }
 

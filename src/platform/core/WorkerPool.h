@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -14,8 +15,13 @@ namespace tumble {
 // items too, so a pool of one thread starts none and runs every job in the caller (the web
 // build, whose threads need special flags, runs the engine that way).
 //
-// Items are handed out in increasing order to whichever thread asks next; nothing is stolen
-// or split. A job whose items write only their own results therefore gives the same results
+// Each thread has a share of a job's items, every threads()-th item from its own number on,
+// and takes its share in increasing order; a thread whose share is done helps with the
+// others', taking from each the item its owner would take next. A job run every step over the
+// same data (the physics step's islands) so finds each item's data in the caches of the core
+// that ran it the step before, where items handed to whichever thread asked next moved
+// between cores from step to step. No item is split, and which thread runs an item changes
+// nothing for a job whose items write only their own results: it gives the same results
 // whatever the number of threads, and this is how the physics step uses it.
 //
 // A job is over when its items are done, not when every worker has looked at it: a worker
@@ -74,22 +80,38 @@ class WorkerPool {
 
   void RunJob(int count, Call call, void* context);
   void WorkerLoop(int thread);
-  // Takes items of job `job` until none are left or another job has begun.
+  // Takes items of job `job`, its own share first, until none are left or another job has begun.
   void TakeItems(uint32_t job, int thread);
 
+  // Items of one job at most; a longer job runs as several.
+  static constexpr int kMaxItems = 0xffff;
   static constexpr uint32_t kClosed = 0xffffffffu;
   static uint64_t Ticket(uint32_t job, uint32_t next) { return (uint64_t{job} << 32) | next; }
   static uint32_t JobOf(uint64_t ticket) { return static_cast<uint32_t>(ticket >> 32); }
+  // A share's state: the job, how many of its items are taken, how many it has.
+  static uint64_t ShareTicket(uint32_t job, uint32_t taken, uint32_t items) {
+    return (uint64_t{job} << 32) | (taken << 16) | items;
+  }
+
+  // One thread's share of the current job, taken by compare-and-swap: a thread that read an
+  // old job's share cannot take an item of the next. A cache line each, as each is written
+  // by its owner as it goes.
+  struct alignas(64) Share {
+    std::atomic<uint64_t> ticket{0};
+  };
+
+  void RunShares(int first, int count, Call call, void* context);
 
   int threads_;
   std::vector<std::thread> workers_;
-  // The current job's number and its next item, taken by compare-and-swap: a thread that read
-  // an old job's ticket cannot take an item of the next. Closed between jobs.
+  std::unique_ptr<Share[]> shares_;
+  // The current job's number, open while it runs, closed between jobs; workers watch it for
+  // the next job.
   std::atomic<uint64_t> ticket_{Ticket(0, kClosed)};
   // The current job; written while the ticket is closed.
   std::atomic<Call> call_{nullptr};
   std::atomic<void*> context_{nullptr};
-  std::atomic<uint32_t> count_{0};
+  std::atomic<int> first_{0};  // the job's item 0 is the caller's item first_
   std::atomic<int> done_{0};  // items of the current job finished
   std::atomic<int> sleepers_{0};
   std::atomic<int> awake_{0};  // Awakes alive

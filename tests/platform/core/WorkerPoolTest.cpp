@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,22 +26,44 @@ TEST(WorkerPoolTest, OneThreadRunsEveryItemInOrderOnTheCaller) {
   EXPECT_EQ(WorkerPool(0).threads(), 1) << "below one means one";
 }
 
-// Many short jobs back to back, as a physics step runs them: every item of every job exactly
-// once, on a thread index of the pool, and the job over when Run returns.
+// Many short jobs back to back, as a physics step runs them, of fewer items than threads, a
+// few more, many, and more than one job holds (run as several): every item of every job
+// exactly once, on a thread index of the pool, and the job over when Run returns.
 TEST(WorkerPoolTest, FourThreadsRunEachItemOnceInEveryJob) {
   WorkerPool pool(4);
-  constexpr int kItems = 37;
-  std::vector<std::atomic<int>> runs(kItems);
-  std::atomic<int> badThread{0};
-  for (int job = 0; job < 300; ++job) {
-    for (auto& r : runs) r.store(0);
-    pool.Run(kItems, [&](int item, int thread) {
-      runs[static_cast<size_t>(item)].fetch_add(1);
-      if (thread < 0 || thread >= 4) badThread.fetch_add(1);
-    });
-    for (int i = 0; i < kItems; ++i) ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "job " << job << " item " << i;
+  for (const auto& [items, jobs] : {std::pair{2, 100}, {3, 100}, {5, 100}, {37, 300}, {70000, 3}}) {
+    std::vector<std::atomic<int>> runs(static_cast<size_t>(items));
+    std::atomic<int> badThread{0};
+    for (int job = 0; job < jobs; ++job) {
+      for (auto& r : runs) r.store(0);
+      pool.Run(items, [&](int item, int thread) {
+        runs[static_cast<size_t>(item)].fetch_add(1);
+        if (thread < 0 || thread >= 4) badThread.fetch_add(1);
+      });
+      for (int i = 0; i < items; ++i) {
+        ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << items << " items, job " << job << " item " << i;
+      }
+    }
+    EXPECT_EQ(badThread.load(), 0) << items << " items";
   }
-  EXPECT_EQ(badThread.load(), 0);
+}
+
+// A thread held up in its first item does not hold up the rest of its share: the others take
+// it. The caller's share of 30 items on 3 threads is 0, 3, 6, ...; its item 0 waits until
+// another thread has run item 3.
+TEST(WorkerPoolTest, ThreadsTakeTheShareOfAThreadHeldUp) {
+  WorkerPool pool(3);
+  std::vector<std::atomic<int>> ranOn(30);
+  for (auto& r : ranOn) r.store(-1);
+  pool.Run(30, [&](int item, int thread) {
+    if (item == 0) {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (ranOn[3].load() == -1 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    }
+    ranOn[static_cast<size_t>(item)].store(thread);
+  });
+  EXPECT_NE(ranOn[3].load(), 0) << "the caller's second item waited for the caller";
+  for (int i = 0; i < 30; ++i) EXPECT_NE(ranOn[static_cast<size_t>(i)].load(), -1) << "item " << i;
 }
 
 // Gaps between jobs longer than the workers spin before sleeping, first while an Awake keeps
