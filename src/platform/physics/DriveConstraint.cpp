@@ -303,6 +303,225 @@ void DriveConstraint::WriteHardRow(btConstraintInfo2* info, int row, const btVec
   }
 }
 
+namespace {
+
+// Bullet's quaternion and matrix arithmetic on four lanes, each lane's products and sums in
+// Bullet's order (btQuaternion's and btMatrix3x3's scalar code).
+struct LaneQuaternion {
+  Float4 x, y, z, w;
+  static LaneQuaternion Gather(const btQuaternion& q0, const btQuaternion& q1, const btQuaternion& q2,
+                               const btQuaternion& q3) {
+    Float4 t[4];
+    Float4::Transpose(&q0[0], &q1[0], &q2[0], &q3[0], t);
+    return {t[0], t[1], t[2], t[3]};
+  }
+  LaneQuaternion Inverse() const { return {-x, -y, -z, w}; }
+  LaneQuaternion operator*(const LaneQuaternion& q) const {
+    return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z,
+            w * q.z + z * q.w + x * q.y - y * q.x, w * q.w - x * q.x - y * q.y - z * q.z};
+  }
+};
+
+// A btMatrix3x3 by its rows.
+struct LaneMatrix {
+  LaneVector row[3];
+  static LaneMatrix Gather(const btMatrix3x3& m0, const btMatrix3x3& m1, const btMatrix3x3& m2,
+                           const btMatrix3x3& m3) {
+    LaneMatrix m;
+    for (int r = 0; r < 3; ++r) m.row[r] = LaneVector::Gather(&m0[r][0], &m1[r][0], &m2[r][0], &m3[r][0]);
+    return m;
+  }
+  LaneVector operator*(const LaneVector& v) const { return {row[0].Dot(v), row[1].Dot(v), row[2].Dot(v)}; }
+  LaneVector Column(int c) const {
+    const auto at = [c](const LaneVector& v) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
+    return {at(row[0]), at(row[1]), at(row[2])};
+  }
+  // m1 * m2: each element m2.tdot{x,y,z}(m1[r]).
+  LaneMatrix operator*(const LaneMatrix& m) const {
+    LaneMatrix p;
+    for (int r = 0; r < 3; ++r) {
+      const LaneVector& a = row[r];
+      p.row[r] = {m.row[0].x * a.x + m.row[1].x * a.y + m.row[2].x * a.z,
+                  m.row[0].y * a.x + m.row[1].y * a.y + m.row[2].y * a.z,
+                  m.row[0].z * a.x + m.row[1].z * a.y + m.row[2].z * a.z};
+    }
+    return p;
+  }
+};
+
+// HalfPlaneAtan2 of each lane.
+Float4 HalfPlaneAtan2(Float4 y, Float4 x) {
+  const Float4 ay = y.Abs();
+  const Float4 steep = ay > x;
+  const Float4 t = Float4::Select(steep, x, ay) / Float4::Select(steep, ay, x);
+  const Float4 t2 = t * t;
+  Float4 p(btScalar(0.0028662257));
+  p = p * t2 - Float4(btScalar(0.0161657367));
+  p = p * t2 + Float4(btScalar(0.0429096138));
+  p = p * t2 - Float4(btScalar(0.0752896400));
+  p = p * t2 + Float4(btScalar(0.1065626393));
+  p = p * t2 - Float4(btScalar(0.1420889944));
+  p = p * t2 + Float4(btScalar(0.1999355085));
+  p = p * t2 - Float4(btScalar(0.3333314528));
+  const Float4 a = t + t * t2 * p;
+  return Float4::CopySign(Float4::Select(steep, Float4(SIMD_HALF_PI) - a, a), y);
+}
+
+struct LaneSwingTwist {
+  Float4 twist, swingY, swingZ;
+  LaneVector twistAxis;
+};
+
+// Decompose of each lane, its branches as selections.
+LaneSwingTwist Decompose(LaneQuaternion q) {
+  const Float4 zero(0.f);
+  const Float4 two(2.f);
+  const Float4 epsilon(SIMD_EPSILON);
+  const Float4 flip = q.w < zero;
+  q = {Float4::Select(flip, -q.x, q.x), Float4::Select(flip, -q.y, q.y), Float4::Select(flip, -q.z, q.z),
+       Float4::Select(flip, -q.w, q.w)};
+  const Float4 tn = (q.w * q.w + q.x * q.x).Sqrt();
+  const Float4 turns = tn > epsilon;
+  LaneSwingTwist r;
+  r.twist = Float4::Select(turns, two * HalfPlaneAtan2(q.x, q.w), zero);
+  const Float4 sw = Float4::Select(turns, tn, zero);
+  const Float4 sy = Float4::Select(turns, (q.w * q.y - q.x * q.z) / tn, q.y);
+  const Float4 sz = Float4::Select(turns, (q.w * q.z + q.x * q.y) / tn, q.z);
+  const Float4 s = (sy * sy + sz * sz).Sqrt();
+  const Float4 scale = Float4::Select(s > epsilon, two * HalfPlaneAtan2(s, sw) / s, two);
+  r.swingY = sy * scale;
+  r.swingZ = sz * scale;
+  r.twistAxis = LaneVector::Select(sw > epsilon, {sw, sz, -sy}, {Float4(1.f), zero, zero});
+  return r;
+}
+
+const btMatrix3x3& BasisOf(const btRigidBody& b) { return b.getCenterOfMassTransform().getBasis(); }
+const btVector3& OriginOf(const btRigidBody& b) { return b.getCenterOfMassTransform().getOrigin(); }
+
+}  // namespace
+
+void DriveConstraint::WriteLaneRows(Four joints, btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows) {
+  const DriveConstraint& first = *joints[0];
+  int row = 0;
+  WriteLinearLanes(joints, fps, erp, cfm, rows, row);
+  if (first.twistDrive_ || first.swingYDrive_ || first.swingZDrive_) WriteDriveLanes(joints, fps, cfm, rows, row);
+}
+
+void DriveConstraint::WriteLinearLanes(Four j, btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows, int& row) {
+  const DriveConstraint& first = *j[0];
+  if (first.linearRowCount_ == 0) return;
+  const btRigidBody* a[4] = {&j[0]->m_rbA, &j[1]->m_rbA, &j[2]->m_rbA, &j[3]->m_rbA};
+  const btRigidBody* b[4] = {&j[0]->m_rbB, &j[1]->m_rbB, &j[2]->m_rbB, &j[3]->m_rbB};
+  const LaneMatrix basisA = LaneMatrix::Gather(BasisOf(*a[0]), BasisOf(*a[1]), BasisOf(*a[2]), BasisOf(*a[3]));
+  const LaneMatrix basisB = LaneMatrix::Gather(BasisOf(*b[0]), BasisOf(*b[1]), BasisOf(*b[2]), BasisOf(*b[3]));
+  const LaneVector originA = LaneVector::Gather(&OriginOf(*a[0])[0], &OriginOf(*a[1])[0], &OriginOf(*a[2])[0],
+                                                &OriginOf(*a[3])[0]);
+  const LaneVector originB = LaneVector::Gather(&OriginOf(*b[0])[0], &OriginOf(*b[1])[0], &OriginOf(*b[2])[0],
+                                                &OriginOf(*b[3])[0]);
+  const LaneVector anchorA = LaneVector::Gather(&j[0]->frameInA_.getOrigin()[0], &j[1]->frameInA_.getOrigin()[0],
+                                                &j[2]->frameInA_.getOrigin()[0], &j[3]->frameInA_.getOrigin()[0]);
+  const LaneVector anchorB = LaneVector::Gather(&j[0]->frameInB_.getOrigin()[0], &j[1]->frameInB_.getOrigin()[0],
+                                                &j[2]->frameInB_.getOrigin()[0], &j[3]->frameInB_.getOrigin()[0]);
+  const LaneMatrix frameA = LaneMatrix::Gather(j[0]->frameInA_.getBasis(), j[1]->frameInA_.getBasis(),
+                                               j[2]->frameInA_.getBasis(), j[3]->frameInA_.getBasis());
+  const LaneVector pivotA = basisA * anchorA + originA;
+  const LaneVector pivotB = basisB * anchorB + originB;
+  const LaneVector armA = pivotA - originA;
+  const LaneVector armB = pivotB - originB;
+  const LaneMatrix axes = basisA * frameA;
+  const Float4 gain(fps * erp);
+  const LaneVector apart = pivotB - pivotA;
+  const Float4 zero(0.f);
+  for (int i = 0; i < 3; ++i) {
+    if (first.linear_[i] != LinearMotion::Locked) continue;
+    const LaneVector axis = axes.Column(i);
+    LaneRow& r = rows[row];
+    r.j1Linear = axis;
+    r.j1Angular = armA.Cross(axis);
+    r.j2Linear = -axis;
+    r.j2Angular = -armB.Cross(axis);
+    r.rhs = gain * apart.Dot(axis);
+    r.cfm = row == 0 ? Float4(cfm) : zero;
+    r.lower = Float4(-SIMD_INFINITY);
+    r.upper = Float4(SIMD_INFINITY);
+    ++row;
+  }
+}
+
+void DriveConstraint::WriteDriveLanes(Four j, btScalar fps, btScalar cfm, LaneRow* rows, int& row) {
+  const DriveConstraint& first = *j[0];
+  const btRigidBody* a[4] = {&j[0]->m_rbA, &j[1]->m_rbA, &j[2]->m_rbA, &j[3]->m_rbA};
+  const btRigidBody* b[4] = {&j[0]->m_rbB, &j[1]->m_rbB, &j[2]->m_rbB, &j[3]->m_rbB};
+  btQuaternion qA[4], qB[4];
+  for (int i = 0; i < 4; ++i) {
+    qA[i] = btQuaternion::getIdentity();
+    if (!first.aIsWorld_) BasisOf(*a[i]).getRotation(qA[i]);
+    BasisOf(*b[i]).getRotation(qB[i]);
+  }
+  const LaneQuaternion targetInA =
+      LaneQuaternion::Gather(j[0]->targetInA_, j[1]->targetInA_, j[2]->targetInA_, j[3]->targetInA_);
+  const LaneQuaternion jointToB =
+      LaneQuaternion::Gather(j[0]->jointToB_, j[1]->jointToB_, j[2]->jointToB_, j[3]->jointToB_);
+  const LaneQuaternion rotationA = LaneQuaternion::Gather(qA[0], qA[1], qA[2], qA[3]);
+  const LaneQuaternion rotationB = LaneQuaternion::Gather(qB[0], qB[1], qB[2], qB[3]);
+  const LaneSwingTwist toGo = Decompose(jointToB.Inverse() * (rotationB.Inverse() * (rotationA * targetInA)));
+  const LaneMatrix basisB = LaneMatrix::Gather(BasisOf(*b[0]), BasisOf(*b[1]), BasisOf(*b[2]), BasisOf(*b[3]));
+  const LaneMatrix frameB = LaneMatrix::Gather(j[0]->frameInB_.getBasis(), j[1]->frameInB_.getBasis(),
+                                               j[2]->frameInB_.getBasis(), j[3]->frameInB_.getBasis());
+  const LaneMatrix frame = basisB * frameB;
+  const LaneMatrix invB = LaneMatrix::Gather(b[0]->getInvInertiaTensorWorld(), b[1]->getInvInertiaTensorWorld(),
+                                             b[2]->getInvInertiaTensorWorld(), b[3]->getInvInertiaTensorWorld());
+  const LaneMatrix invA = LaneMatrix::Gather(a[0]->getInvInertiaTensorWorld(), a[1]->getInvInertiaTensorWorld(),
+                                             a[2]->getInvInertiaTensorWorld(), a[3]->getInvInertiaTensorWorld());
+  const LaneVector spinA = LaneVector::Gather(&a[0]->getAngularVelocity()[0], &a[1]->getAngularVelocity()[0],
+                                              &a[2]->getAngularVelocity()[0], &a[3]->getAngularVelocity()[0]);
+  const LaneVector spinB = LaneVector::Gather(&b[0]->getAngularVelocity()[0], &b[1]->getAngularVelocity()[0],
+                                              &b[2]->getAngularVelocity()[0], &b[3]->getAngularVelocity()[0]);
+  const Float4 h(1 / fps);
+  const Float4 zero(0.f);
+  struct LaneStep {
+    Float4 spring, damper, stiffness, hStiffness, bound;
+  };
+  const auto stepOf = [&](Drive DriveConstraint::*drive) {
+    const auto lanes = [&](btScalar Drive::*field) {
+      return Float4::Set(j[0]->*drive.*field, j[1]->*drive.*field, j[2]->*drive.*field, j[3]->*drive.*field);
+    };
+    LaneStep s{lanes(&Drive::positionSpring), lanes(&Drive::positionDamper), zero, zero, zero};
+    s.stiffness = h * s.spring + s.damper;
+    s.hStiffness = h * s.stiffness;
+    s.bound = lanes(&Drive::maximumForce) * h;
+    return s;
+  };
+  const auto write = [&](const LaneVector& axis, Float4 error, const LaneStep& d) {
+    LaneRow& r = rows[row];
+    const Float4 unsetCfm = row == 0 ? Float4(cfm) : zero;
+    ++row;
+    r.j1Linear = {zero, zero, zero};
+    r.j1Angular = -axis;
+    r.j2Linear = {zero, zero, zero};
+    r.j2Angular = axis;
+    const Float4 inverseMassB = axis.Dot(invB * axis);
+    const Float4 inverseMass = first.aIsWorld_ ? inverseMassB : axis.Dot(invA * axis) + inverseMassB;
+    const Float4 still = inverseMass <= Float4(SIMD_EPSILON);
+    const Float4 softCfm = Float4(1.f) / (d.hStiffness * inverseMass);
+    const Float4 soft = softCfm < Float4(kMaxImplicitCfm);
+    const Float4 relativeSpeed = axis.Dot(spinB - spinA);
+    const Float4 impulse = h * (d.spring * error - d.damper * relativeSpeed);
+    const Float4 low = -d.bound;
+    const Float4 clamped = Float4::Select(impulse < low, low, Float4::Select(d.bound < impulse, d.bound, impulse));
+    r.rhs = Float4::Select(still, zero, Float4::Select(soft, d.spring * error / d.stiffness, zero));
+    r.cfm = Float4::Select(still, unsetCfm, Float4::Select(soft, softCfm, zero));
+    r.lower = Float4::Select(still, zero, Float4::Select(soft, low, clamped));
+    r.upper = Float4::Select(still, zero, Float4::Select(soft, d.bound, clamped));
+  };
+  if (first.twistDrive_) write(frame * toGo.twistAxis, toGo.twist, stepOf(&DriveConstraint::xDrive_));
+  if (first.swingYDrive_ || first.swingZDrive_) {
+    const LaneStep yz = stepOf(&DriveConstraint::yzDrive_);
+    if (first.swingYDrive_) write(frame.Column(1), toGo.swingY, yz);
+    if (first.swingZDrive_) write(frame.Column(2), toGo.swingZ, yz);
+  }
+}
+
 void DriveConstraint::setParam(int, btScalar, int) {}
 
 btScalar DriveConstraint::getParam(int, int) const { return 0; }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
@@ -13,6 +14,7 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include "platform/physics/BodyIntegration.h"
+#include "platform/physics/DriveConstraint.h"
 #include "platform/physics/Float4.h"
 
 namespace tumble {
@@ -46,32 +48,6 @@ btVector3 VelocityNoDelta(const State& s, const btVector3& relPos) {
   if (s.body == nullptr) return btVector3(0, 0, 0);
   return s.linearVelocity + s.externalForceImpulse + (s.angularVelocity + s.externalTorqueImpulse).cross(relPos);
 }
-
-// A btVector3 in every lane: its three floats as Float4s, loaded from and stored to lane columns.
-struct LaneVector {
-  Float4 x, y, z;
-  static LaneVector Load(const float (&v)[3][4]) { return {Float4::Load(v[0]), Float4::Load(v[1]), Float4::Load(v[2])}; }
-  void Store(float (&v)[3][4]) const {
-    x.Store(v[0]);
-    y.Store(v[1]);
-    z.Store(v[2]);
-  }
-  // btVector3::dot: (x·x + y·y) + z·z.
-  Float4 Dot(const LaneVector& o) const { return x * o.x + y * o.y + z * o.z; }
-  LaneVector operator*(const LaneVector& o) const { return {x * o.x, y * o.y, z * o.z}; }
-  LaneVector operator*(Float4 s) const { return {x * s, y * s, z * s}; }
-  Float4 NonZero() const { return (x != Float4(0)) | (y != Float4(0)) | (z != Float4(0)); }
-  LaneVector operator+(const LaneVector& o) const { return {x + o.x, y + o.y, z + o.z}; }
-  LaneVector operator-(const LaneVector& o) const { return {x - o.x, y - o.y, z - o.z}; }
-  LaneVector operator-() const { return {-x, -y, -z}; }
-  // btVector3::cross.
-  LaneVector Cross(const LaneVector& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-  // The vector where mask is set, zeros elsewhere.
-  LaneVector Where(Float4 mask) const {
-    const Float4 zero(0.f);
-    return {Float4::Select(mask, x, zero), Float4::Select(mask, y, zero), Float4::Select(mask, z, zero)};
-  }
-};
 
 // btMatrix3x3 times btVector3: each row's dot with the vector.
 LaneVector Times(const float (&m)[3][3][4], const LaneVector& v) {
@@ -343,6 +319,11 @@ void ImpulseSolver::ConvertJoints() {
     // ReadJoint fills every field of a lane with the constraint; the others compute on zeros.
     JointBodies bodies;
     if (!everyLane) bodies = JointBodies{};
+    const DriveConstraint* drives[kLanes] = {};
+    if (DrivesAlike(c, rowCounts, drives)) {
+      ConvertDrives(c, rowCounts, drives, bodies);
+      continue;
+    }
     for (int lane = 0; lane < laneCount_; ++lane) {
       if (rowCounts[lane] > 0) ReadJoint(lane, *lanes_[lane].island.constraints[c], blocks, bodies);
     }
@@ -364,16 +345,64 @@ void ImpulseSolver::ConvertJoints() {
       }
       const int block = firstBlock + j;
       Rows& r = joints_[static_cast<size_t>(block)];
-      const unsigned linear = ConvertJointRows(bodies, s, r, jointLinear_[static_cast<size_t>(block)]);
-      BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
-      info.lanes |= lanes;
-      info.linear = info.linear || (linear & lanes) != 0;
-      for (int lane = 0; lane < kLanes; ++lane) {
-        if ((lanes >> lane & 1u) == 0) continue;
-        overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
-        info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
-      }
+      const unsigned linear = ConvertJointRows(bodies, TransposeRows(s), r, jointLinear_[static_cast<size_t>(block)]);
+      MarkJointBlock(block, lanes, linear, bodies);
     }
+  }
+}
+
+// Whether the lanes that have the c-th constraint (two at least) have DriveConstraints with the
+// same rows, which WriteLaneRows writes at once; then drives holds them, a lane without the
+// constraint taking another's, whose rows it computes on zero bodies and MarkBlocks clears.
+bool ImpulseSolver::DrivesAlike(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* (&drives)[kLanes]) const {
+  int present = 0;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    if (rowCounts[lane] == 0) continue;
+    const btTypedConstraint& constraint = *lanes_[lane].island.constraints[c];
+    if (typeid(constraint) != typeid(DriveConstraint)) return false;
+    const auto& drive = static_cast<const DriveConstraint&>(constraint);
+    if (!drive.HasLaneRows() || (present > 0 && !DriveConstraint::SameRows(*drives[0], drive))) return false;
+    drives[present++] = &drive;
+  }
+  if (present < 2) return false;
+  for (int lane = kLanes - 1; lane >= 0; --lane) {
+    drives[lane] = rowCounts[lane] > 0 ? drives[--present] : drives[0];
+  }
+  return true;
+}
+
+// The c-th constraint of every lane, DriveConstraints alike: their rows four lanes at once.
+void ImpulseSolver::ConvertDrives(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* const (&drives)[kLanes],
+                                  JointBodies& bodies) {
+  unsigned lanes = 0;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    if (rowCounts[lane] == 0) continue;
+    lanes |= 1u << lane;
+    ReadJointBodies(lane, *lanes_[lane].island.constraints[c], bodies);
+    bodies.damping[lane] = info_->m_damping;
+  }
+  const int firstBlock = jointBlockStart_[c];
+  const int blocks = jointBlockStart_[c + 1] - firstBlock;
+  DriveConstraint::LaneRow rows[DriveConstraint::kMaxLaneRows];
+  assert(blocks <= DriveConstraint::kMaxLaneRows);
+  DriveConstraint::WriteLaneRows(drives, 1.f / info_->m_timeStep, info_->m_erp, info_->m_globalCfm, rows);
+  for (int j = 0; j < blocks; ++j) {
+    const int block = firstBlock + j;
+    const unsigned linear = ConvertJointRows(bodies, rows[j], joints_[static_cast<size_t>(block)],
+                                             jointLinear_[static_cast<size_t>(block)]);
+    MarkJointBlock(block, lanes, linear, bodies);
+  }
+}
+
+// What the solver keeps of a joint block's lanes besides its rows.
+void ImpulseSolver::MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies) {
+  BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+  info.lanes |= lanes;
+  info.linear = info.linear || (linear & lanes) != 0;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((lanes >> lane & 1u) == 0) continue;
+    overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
+    info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
   }
 }
 
@@ -397,7 +426,7 @@ void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount,
     for (int k = 0; k < kLanes; ++k) s[k] = j + k < rowCount ? &scratch[static_cast<size_t>(j + k)] : &noRows_[0];
     Rows rows;
     LinearRows linear;
-    const unsigned nonZero = ConvertJointRows(bodies, s, rows, linear);
+    const unsigned nonZero = ConvertJointRows(bodies, TransposeRows(s), rows, linear);
     for (int k = 0; k < kLanes && j + k < rowCount; ++k) {
       const int block = firstBlock + j + k;
       Rows& r = joints_[static_cast<size_t>(block)];
@@ -432,15 +461,6 @@ void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount,
 // A lane's constraint: its rows from getInfo2 into the lane's scratch (rows past its own
 // count stay zeros), what they read of its bodies into the lane's column of bodies.
 void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies) {
-  Lane& l = lanes_[lane];
-  const btRigidBody& rbA = constraint.getRigidBodyA();
-  const btRigidBody& rbB = constraint.getRigidBodyB();
-  const BodyState& a = StateOf(lane, rbA, kinematic_[lane][0]);
-  const BodyState& b = StateOf(lane, rbB, kinematic_[lane][1]);
-  const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
-                                                                         : info_->m_numIterations;
-  l.maxIterations = std::max(l.maxIterations, iterations);
-
   std::vector<ScratchRow>& scratch = scratch_[lane];
   scratch.resize(static_cast<size_t>(blocks));
   for (ScratchRow& r : scratch) {
@@ -466,7 +486,20 @@ void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int block
   info2.m_upperLimit = &first.upper;
   info2.m_numIterations = info_->m_numIterations;
   constraint.getInfo2(&info2);
+  ReadJointBodies(lane, constraint, bodies);
+  bodies.damping[lane] = info2.m_damping;
+}
 
+// What a lane's constraint's rows read of its bodies (but the damping), into the lane's column.
+void ImpulseSolver::ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies) {
+  Lane& l = lanes_[lane];
+  const btRigidBody& rbA = constraint.getRigidBodyA();
+  const btRigidBody& rbB = constraint.getRigidBodyB();
+  const BodyState& a = StateOf(lane, rbA, kinematic_[lane][0]);
+  const BodyState& b = StateOf(lane, rbB, kinematic_[lane][1]);
+  const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
+                                                                         : info_->m_numIterations;
+  l.maxIterations = std::max(l.maxIterations, iterations);
   const btVector3 zero(0, 0, 0);
   const btMatrix3x3& invInertiaA = rbA.getInvInertiaTensorWorld();
   const btMatrix3x3& invInertiaB = rbB.getInvInertiaTensorWorld();
@@ -485,33 +518,42 @@ void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int block
   bodies.invMassA[lane] = rbA.getInvMass();
   bodies.invMassB[lane] = rbB.getInvMass();
   bodies.breaking[lane] = constraint.getBreakingImpulseThreshold();
-  bodies.damping[lane] = info2.m_damping;
   bodies.bodyA[lane] = SlotOf(rbA);
   bodies.bodyB[lane] = SlotOf(rbB);
   bodies.iterations[lane] = iterations;
 }
 
-// Bullet's per-row arithmetic of convertJoint on four rows: each column's row s[i] with the
-// bodies of column i. Columns without a row compute on zeros, to be cleared or left. Returns
-// bit i where row i has a linear part.
-unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
+// Four scratch rows as a row of four lanes.
+DriveConstraint::LaneRow ImpulseSolver::TransposeRows(const ScratchRow* const (&s)[kLanes]) {
+  DriveConstraint::LaneRow r;
+  r.j1Linear = LaneVector::Gather(s[0]->j1Linear, s[1]->j1Linear, s[2]->j1Linear, s[3]->j1Linear);
+  r.j1Angular = LaneVector::Gather(s[0]->j1Angular, s[1]->j1Angular, s[2]->j1Angular, s[3]->j1Angular);
+  r.j2Linear = LaneVector::Gather(s[0]->j2Linear, s[1]->j2Linear, s[2]->j2Linear, s[3]->j2Linear);
+  r.j2Angular = LaneVector::Gather(s[0]->j2Angular, s[1]->j2Angular, s[2]->j2Angular, s[3]->j2Angular);
+  Float4 limits[4];
+  Float4::Transpose(&s[0]->rhs, &s[1]->rhs, &s[2]->rhs, &s[3]->rhs, limits);
+  r.rhs = limits[0];
+  r.cfm = limits[1];
+  r.lower = limits[2];
+  r.upper = limits[3];
+  return r;
+}
+
+// Bullet's per-row arithmetic of convertJoint on four rows: each column's row with the bodies of
+// that column. Columns without a row compute on zeros (or another lane's numbers), to be cleared
+// or left. Returns bit i where row i has a linear part.
+unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const DriveConstraint::LaneRow& in, Rows& r,
                                          LinearRows& lin) {
-  Float4 j1Linear[4], j1Angular[4], j2Linear[4], j2Angular[4], limits[4];
-  Float4::Transpose(s[0]->j1Linear, s[1]->j1Linear, s[2]->j1Linear, s[3]->j1Linear, j1Linear);
-  Float4::Transpose(s[0]->j1Angular, s[1]->j1Angular, s[2]->j1Angular, s[3]->j1Angular, j1Angular);
-  Float4::Transpose(s[0]->j2Linear, s[1]->j2Linear, s[2]->j2Linear, s[3]->j2Linear, j2Linear);
-  Float4::Transpose(s[0]->j2Angular, s[1]->j2Angular, s[2]->j2Angular, s[3]->j2Angular, j2Angular);
-  Float4::Transpose(&s[0]->rhs, &s[1]->rhs, &s[2]->rhs, &s[3]->rhs, limits);  // rhs, cfm, lower, upper
-  const LaneVector n1{j1Linear[0], j1Linear[1], j1Linear[2]};
-  const LaneVector r1{j1Angular[0], j1Angular[1], j1Angular[2]};
-  const LaneVector n2{j2Linear[0], j2Linear[1], j2Linear[2]};
-  const LaneVector r2{j2Angular[0], j2Angular[1], j2Angular[2]};
-  const Float4 rhs = limits[0];
-  const Float4 cfm = limits[1];
+  const LaneVector& n1 = in.j1Linear;
+  const LaneVector& r1 = in.j1Angular;
+  const LaneVector& n2 = in.j2Linear;
+  const LaneVector& r2 = in.j2Angular;
+  const Float4 rhs = in.rhs;
+  const Float4 cfm = in.cfm;
 
   const Float4 breaking = Float4::Load(bodies.breaking);
-  const Float4 upper = Float4::Select(limits[3] >= breaking, breaking, limits[3]);
-  const Float4 lower = Float4::Select(limits[2] <= -breaking, -breaking, limits[2]);
+  const Float4 upper = Float4::Select(in.upper >= breaking, breaking, in.upper);
+  const Float4 lower = Float4::Select(in.lower <= -breaking, -breaking, in.lower);
   const LaneVector iMJaA = Times(bodies.invInertiaA, r1);
   const LaneVector iMJaB = Times(bodies.invInertiaB, r2);
   const LaneVector angularA = iMJaA * LaneVector::Load(bodies.angularFactorA);

@@ -8,6 +8,8 @@
 #include <LinearMath/btTransform.h>
 #include <LinearMath/btVector3.h>
 
+#include "platform/physics/DriveConstraint.h"
+
 class btCollisionObject;
 class btManifoldPoint;
 class btPersistentManifold;
@@ -182,10 +184,15 @@ class ImpulseSolver : public btConstraintSolver {
     int iterations[4];
   };
   void ConvertJoints();
+  bool DrivesAlike(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* (&drives)[kLanes]) const;
+  void ConvertDrives(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* const (&drives)[kLanes],
+                     JointBodies& bodies);
   void ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies);
+  void ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies);
   void ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock);
-  unsigned ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
-                            LinearRows& lin);
+  static DriveConstraint::LaneRow TransposeRows(const ScratchRow* const (&s)[kLanes]);
+  unsigned ConvertJointRows(const JointBodies& bodies, const DriveConstraint::LaneRow& in, Rows& r, LinearRows& lin);
+  void MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies);
   // The k-th solved point of every lane's manifold at once: what its rows read, lane by lane.
   struct alignas(16) ContactPoints {
     float normal[3][4];

@@ -3,6 +3,8 @@
 #include "platform/physics/DriveConstraint.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -620,6 +622,113 @@ TEST(DriveConstraint, SanitisesDriveValues) {
   w.Step(10);
   EXPECT_TRUE(Finite(*b));
 }
+
+// The rows of four joints written at once must be each joint's getInfo2 rows to the bit, for
+// every mix of rows and in the poses where its arithmetic branches: a half turn of swing (no
+// twist defined; a body basis with negative trace), springs too weak for a soft row (the
+// explicit impulse), bodies that cannot turn (no drive), finite and unbounded forces.
+struct LaneRowsCase {
+  const char* name;
+  bool world;  // A is the fixed body
+  DriveConstraint::LinearMotions linear;
+  bool twistDrive;
+  bool swingDrive;
+};
+
+class LaneRows : public ::testing::TestWithParam<LaneRowsCase> {};
+
+TEST_P(LaneRows, EachLaneEqualsItsGetInfo2ToTheBit) {
+  const LaneRowsCase& c = GetParam();
+  RawWorld w(btVector3(0, 0, 0));
+  const btQuaternion bTurns[4] = {AxisAngle({1, 2, 3}, 40), AxisAngle({0, 1, 0}, 180), AxisAngle({3, -1, 2}, 250),
+                                  AxisAngle({1, 0, 1}, 70)};  // the second a basis with negative trace
+  const btScalar springs[4] = {300, 2000, 1, btScalar(0.5)};
+  const DriveConstraint* joints[4];
+  for (int lane = 0; lane < 4; ++lane) {
+    const btVector3 at(btScalar(lane) * 3, 2, 0);
+    btRigidBody* a = c.world ? &btTypedConstraint::getFixedBody()
+                             : AddBox(w, 2, {0.1f, 0.2f, 0.1f}, AxisAngle({0, 0, 1}, btScalar(lane) * 50), at);
+    btRigidBody* b = AddBox(w, btScalar(1 + lane), {0.1f, 0.2f, 0.15f}, AxisAngle({1, 1, 0}, 10), at + btVector3(0, 0.4f, 0));
+    const btTransform frameInB(AxisAngle({0, 1, 1}, btScalar(lane) * 30), btVector3(0, -0.2f, 0));
+    const btTransform frameInA = a->getCenterOfMassTransform().inverse() * b->getCenterOfMassTransform() * frameInB;
+    auto j = std::make_unique<DriveConstraint>(*a, *b, frameInA, frameInB, c.linear);
+    if (c.twistDrive) j->SetAngularXDrive(springs[lane], lane == 2 ? 1 : 0, lane == 1 ? 20 : lane == 2 ? 1 : kInf);
+    if (c.swingDrive) j->SetAngularYZDrive(springs[lane], lane == 0 ? 1 : 0, lane == 2 ? 3 : kInf);
+    const btQuaternion target = AxisAngle({1, 0, 0}, btScalar(lane) * 15);
+    j->SetTargetRotation(target);
+    // Move B after the start pose was taken; the second lane's drive then has a half turn of
+    // swing to go, the last lane's bodies cannot turn.
+    const btQuaternion jointToB = frameInB.getRotation();
+    const btQuaternion halfTurn = b->getOrientation() * jointToB * target.inverse() *
+                                  AxisAngle({0, 1, 0}, 180).inverse() * jointToB.inverse();
+    const btQuaternion turn = lane == 1 && c.world ? halfTurn : bTurns[lane];
+    b->setWorldTransform(btTransform(turn, at + btVector3(0.01f, 0.42f, -0.02f)));
+    b->setAngularVelocity(btVector3(1, -2, btScalar(lane)) * (lane == 2 ? 10 : 1));  // the third's drive clamped
+    for (btRigidBody* body : {a, b}) {
+      if (body == &btTypedConstraint::getFixedBody()) continue;
+      if (lane == 3) body->setMassProps(1, btVector3(0, 0, 0));
+      body->updateInertiaTensor();
+    }
+    joints[lane] = w.AddConstraint(std::move(j));
+  }
+  btTypedConstraint::btConstraintInfo1 info1;
+  const_cast<DriveConstraint*>(joints[0])->getInfo1(&info1);
+  const int rows = info1.m_numConstraintRows;
+  ASSERT_GT(rows, 0);
+  ASSERT_LE(rows, DriveConstraint::kMaxLaneRows);
+  const btScalar fps = 50, erp = btScalar(0.2), cfm = btScalar(0.001);
+  DriveConstraint::LaneRow lanes[DriveConstraint::kMaxLaneRows];
+  DriveConstraint::WriteLaneRows(joints, fps, erp, cfm, lanes);
+
+  for (int lane = 0; lane < 4; ++lane) {
+    ASSERT_TRUE(joints[lane]->HasLaneRows() && DriveConstraint::SameRows(*joints[0], *joints[lane]));
+    // A row as Bullet's solver hands it to getInfo2.
+    constexpr int kRowFloats = 20;
+    std::vector<btScalar> scratch(static_cast<size_t>(rows) * kRowFloats, 0);
+    for (int r = 0; r < rows; ++r) {
+      scratch[static_cast<size_t>(r) * kRowFloats + 18] = -kInf;
+      scratch[static_cast<size_t>(r) * kRowFloats + 19] = kInf;
+    }
+    scratch[17] = cfm;
+    btTypedConstraint::btConstraintInfo2 info2{};
+    info2.fps = fps;
+    info2.erp = erp;
+    info2.rowskip = kRowFloats;
+    info2.m_J1linearAxis = &scratch[0];
+    info2.m_J1angularAxis = &scratch[4];
+    info2.m_J2linearAxis = &scratch[8];
+    info2.m_J2angularAxis = &scratch[12];
+    info2.m_constraintError = &scratch[16];
+    info2.cfm = &scratch[17];
+    info2.m_lowerLimit = &scratch[18];
+    info2.m_upperLimit = &scratch[19];
+    const_cast<DriveConstraint*>(joints[lane])->getInfo2(&info2);
+    for (int r = 0; r < rows; ++r) {
+      const DriveConstraint::LaneRow& l = lanes[r];
+      const Float4 columns[16] = {l.j1Linear.x, l.j1Linear.y, l.j1Linear.z, l.j1Angular.x,
+                                  l.j1Angular.y, l.j1Angular.z, l.j2Linear.x, l.j2Linear.y,
+                                  l.j2Linear.z, l.j2Angular.x, l.j2Angular.y, l.j2Angular.z,
+                                  l.rhs, l.cfm, l.lower, l.upper};
+      const int offsets[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 19};
+      for (int f = 0; f < 16; ++f) {
+        alignas(16) float v[4];
+        columns[f].Store(v);
+        const btScalar expected = scratch[static_cast<size_t>(r) * kRowFloats + static_cast<size_t>(offsets[f])];
+        EXPECT_EQ(std::bit_cast<uint32_t>(v[lane]), std::bit_cast<uint32_t>(expected))
+            << "lane " << lane << " row " << r << " float " << offsets[f] << ": " << v[lane] << " vs " << expected;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LaneRows,
+    ::testing::Values(LaneRowsCase{"WorldAnchored", true, DriveConstraint::kAllFree, true, true},
+                      LaneRowsCase{"LockedChild", false, DriveConstraint::kAllLocked, true, true},
+                      LaneRowsCase{"TwistDriveOnly", false, {Motion::Locked, Motion::Free, Motion::Locked}, true, false},
+                      LaneRowsCase{"SwingDriveOnly", false, DriveConstraint::kAllLocked, false, true},
+                      LaneRowsCase{"LocksOnly", false, DriveConstraint::kAllLocked, false, false}),
+    [](const ::testing::TestParamInfo<LaneRowsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tumble::test
