@@ -305,50 +305,6 @@ void DriveConstraint::WriteHardRow(btConstraintInfo2* info, int row, const btVec
 
 namespace {
 
-// Bullet's quaternion and matrix arithmetic on four lanes, each lane's products and sums in
-// Bullet's order (btQuaternion's and btMatrix3x3's scalar code).
-struct LaneQuaternion {
-  Float4 x, y, z, w;
-  static LaneQuaternion Gather(const btQuaternion& q0, const btQuaternion& q1, const btQuaternion& q2,
-                               const btQuaternion& q3) {
-    Float4 t[4];
-    Float4::Transpose(&q0[0], &q1[0], &q2[0], &q3[0], t);
-    return {t[0], t[1], t[2], t[3]};
-  }
-  LaneQuaternion Inverse() const { return {-x, -y, -z, w}; }
-  LaneQuaternion operator*(const LaneQuaternion& q) const {
-    return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z,
-            w * q.z + z * q.w + x * q.y - y * q.x, w * q.w - x * q.x - y * q.y - z * q.z};
-  }
-};
-
-// A btMatrix3x3 by its rows.
-struct LaneMatrix {
-  LaneVector row[3];
-  static LaneMatrix Gather(const btMatrix3x3& m0, const btMatrix3x3& m1, const btMatrix3x3& m2,
-                           const btMatrix3x3& m3) {
-    LaneMatrix m;
-    for (int r = 0; r < 3; ++r) m.row[r] = LaneVector::Gather(&m0[r][0], &m1[r][0], &m2[r][0], &m3[r][0]);
-    return m;
-  }
-  LaneVector operator*(const LaneVector& v) const { return {row[0].Dot(v), row[1].Dot(v), row[2].Dot(v)}; }
-  LaneVector Column(int c) const {
-    const auto at = [c](const LaneVector& v) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
-    return {at(row[0]), at(row[1]), at(row[2])};
-  }
-  // m1 * m2: each element m2.tdot{x,y,z}(m1[r]).
-  LaneMatrix operator*(const LaneMatrix& m) const {
-    LaneMatrix p;
-    for (int r = 0; r < 3; ++r) {
-      const LaneVector& a = row[r];
-      p.row[r] = {m.row[0].x * a.x + m.row[1].x * a.y + m.row[2].x * a.z,
-                  m.row[0].y * a.x + m.row[1].y * a.y + m.row[2].y * a.z,
-                  m.row[0].z * a.x + m.row[1].z * a.y + m.row[2].z * a.z};
-    }
-    return p;
-  }
-};
-
 // HalfPlaneAtan2 of each lane.
 Float4 HalfPlaneAtan2(Float4 y, Float4 x) {
   const Float4 ay = y.Abs();
@@ -396,34 +352,64 @@ LaneSwingTwist Decompose(LaneQuaternion q) {
 }
 
 const btMatrix3x3& BasisOf(const btRigidBody& b) { return b.getCenterOfMassTransform().getBasis(); }
-const btVector3& OriginOf(const btRigidBody& b) { return b.getCenterOfMassTransform().getOrigin(); }
+const float* BasisOf(const btRigidBody* b) { return &BasisOf(*b)[0][0]; }
+const float* OriginOf(const btRigidBody* b) { return &b->getCenterOfMassTransform().getOrigin()[0]; }
+
+// btMatrix3x3::getRotation of each lane's basis m of body b: four lanes at once where the
+// trace is positive, the other branch lane by lane.
+LaneQuaternion RotationOf(const LaneMatrix& m, const btRigidBody* const (&b)[4]) {
+  const Float4 trace = m.row[0].x + m.row[1].y + m.row[2].z;
+  const Float4 half(btScalar(0.5));
+  Float4 s = (trace + Float4(btScalar(1.0))).Sqrt();
+  const Float4 w = s * half;
+  s = half / s;
+  LaneQuaternion q{(m.row[2].y - m.row[1].z) * s, (m.row[0].z - m.row[2].x) * s, (m.row[1].x - m.row[0].y) * s, w};
+  const unsigned positive = (trace > Float4(btScalar(0.0))).MaskBits();
+  if (positive == 0xFu) return q;
+  alignas(16) float lanes[4][4];
+  for (int k = 0; k < 4; ++k) (k == 0 ? q.x : k == 1 ? q.y : k == 2 ? q.z : q.w).Store(lanes[k]);
+  for (int i = 0; i < 4; ++i) {
+    if ((positive >> i & 1u) != 0) continue;
+    btQuaternion r;
+    BasisOf(*b[i]).getRotation(r);
+    for (int k = 0; k < 4; ++k) lanes[k][i] = r[k];
+  }
+  return {Float4::Load(lanes[0]), Float4::Load(lanes[1]), Float4::Load(lanes[2]), Float4::Load(lanes[3])};
+}
 
 }  // namespace
 
-void DriveConstraint::WriteLaneRows(Four joints, btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows) {
-  const DriveConstraint& first = *joints[0];
+void DriveConstraint::WriteLaneRows(Four j, btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows) {
+  const DriveConstraint& first = *j[0];
+  const bool drives = first.twistDrive_ || first.swingYDrive_ || first.swingZDrive_;
+  if (first.linearRowCount_ == 0 && !drives) return;
+  const Bodies bodies{{&j[0]->m_rbA, &j[1]->m_rbA, &j[2]->m_rbA, &j[3]->m_rbA},
+                      {&j[0]->m_rbB, &j[1]->m_rbB, &j[2]->m_rbB, &j[3]->m_rbB}};
+  const LaneMatrix basisA =
+      LaneMatrix::Gather(BasisOf(bodies.a[0]), BasisOf(bodies.a[1]), BasisOf(bodies.a[2]), BasisOf(bodies.a[3]));
+  const LaneMatrix basisB =
+      LaneMatrix::Gather(BasisOf(bodies.b[0]), BasisOf(bodies.b[1]), BasisOf(bodies.b[2]), BasisOf(bodies.b[3]));
   int row = 0;
-  WriteLinearLanes(joints, fps, erp, cfm, rows, row);
-  if (first.twistDrive_ || first.swingYDrive_ || first.swingZDrive_) WriteDriveLanes(joints, fps, cfm, rows, row);
+  WriteLinearLanes(j, bodies, basisA, basisB, fps, erp, cfm, rows, row);
+  if (drives) WriteDriveLanes(j, bodies, basisA, basisB, fps, cfm, rows, row);
 }
 
-void DriveConstraint::WriteLinearLanes(Four j, btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows, int& row) {
+void DriveConstraint::WriteLinearLanes(Four j, const Bodies& bodies, const LaneMatrix& basisA,
+                                       const LaneMatrix& basisB, btScalar fps, btScalar erp, btScalar cfm,
+                                       LaneRow* rows, int& row) {
   const DriveConstraint& first = *j[0];
   if (first.linearRowCount_ == 0) return;
-  const btRigidBody* a[4] = {&j[0]->m_rbA, &j[1]->m_rbA, &j[2]->m_rbA, &j[3]->m_rbA};
-  const btRigidBody* b[4] = {&j[0]->m_rbB, &j[1]->m_rbB, &j[2]->m_rbB, &j[3]->m_rbB};
-  const LaneMatrix basisA = LaneMatrix::Gather(BasisOf(*a[0]), BasisOf(*a[1]), BasisOf(*a[2]), BasisOf(*a[3]));
-  const LaneMatrix basisB = LaneMatrix::Gather(BasisOf(*b[0]), BasisOf(*b[1]), BasisOf(*b[2]), BasisOf(*b[3]));
-  const LaneVector originA = LaneVector::Gather(&OriginOf(*a[0])[0], &OriginOf(*a[1])[0], &OriginOf(*a[2])[0],
-                                                &OriginOf(*a[3])[0]);
-  const LaneVector originB = LaneVector::Gather(&OriginOf(*b[0])[0], &OriginOf(*b[1])[0], &OriginOf(*b[2])[0],
-                                                &OriginOf(*b[3])[0]);
+  const auto& a = bodies.a;
+  const auto& b = bodies.b;
+  const LaneVector originA = LaneVector::Gather(OriginOf(a[0]), OriginOf(a[1]), OriginOf(a[2]), OriginOf(a[3]));
+  const LaneVector originB = LaneVector::Gather(OriginOf(b[0]), OriginOf(b[1]), OriginOf(b[2]), OriginOf(b[3]));
   const LaneVector anchorA = LaneVector::Gather(&j[0]->frameInA_.getOrigin()[0], &j[1]->frameInA_.getOrigin()[0],
                                                 &j[2]->frameInA_.getOrigin()[0], &j[3]->frameInA_.getOrigin()[0]);
   const LaneVector anchorB = LaneVector::Gather(&j[0]->frameInB_.getOrigin()[0], &j[1]->frameInB_.getOrigin()[0],
                                                 &j[2]->frameInB_.getOrigin()[0], &j[3]->frameInB_.getOrigin()[0]);
-  const LaneMatrix frameA = LaneMatrix::Gather(j[0]->frameInA_.getBasis(), j[1]->frameInA_.getBasis(),
-                                               j[2]->frameInA_.getBasis(), j[3]->frameInA_.getBasis());
+  const LaneMatrix frameA =
+      LaneMatrix::Gather(&j[0]->frameInA_.getBasis()[0][0], &j[1]->frameInA_.getBasis()[0][0],
+                         &j[2]->frameInA_.getBasis()[0][0], &j[3]->frameInA_.getBasis()[0][0]);
   const LaneVector pivotA = basisA * anchorA + originA;
   const LaneVector pivotB = basisB * anchorB + originB;
   const LaneVector armA = pivotA - originA;
@@ -448,37 +434,39 @@ void DriveConstraint::WriteLinearLanes(Four j, btScalar fps, btScalar erp, btSca
   }
 }
 
-void DriveConstraint::WriteDriveLanes(Four j, btScalar fps, btScalar cfm, LaneRow* rows, int& row) {
+void DriveConstraint::WriteDriveLanes(Four j, const Bodies& bodies, const LaneMatrix& basisA,
+                                      const LaneMatrix& basisB, btScalar fps, btScalar cfm, LaneRow* rows,
+                                      int& row) {
   const DriveConstraint& first = *j[0];
-  const btRigidBody* a[4] = {&j[0]->m_rbA, &j[1]->m_rbA, &j[2]->m_rbA, &j[3]->m_rbA};
-  const btRigidBody* b[4] = {&j[0]->m_rbB, &j[1]->m_rbB, &j[2]->m_rbB, &j[3]->m_rbB};
-  btQuaternion qA[4], qB[4];
-  for (int i = 0; i < 4; ++i) {
-    qA[i] = btQuaternion::getIdentity();
-    if (!first.aIsWorld_) BasisOf(*a[i]).getRotation(qA[i]);
-    BasisOf(*b[i]).getRotation(qB[i]);
-  }
-  const LaneQuaternion targetInA =
-      LaneQuaternion::Gather(j[0]->targetInA_, j[1]->targetInA_, j[2]->targetInA_, j[3]->targetInA_);
-  const LaneQuaternion jointToB =
-      LaneQuaternion::Gather(j[0]->jointToB_, j[1]->jointToB_, j[2]->jointToB_, j[3]->jointToB_);
-  const LaneQuaternion rotationA = LaneQuaternion::Gather(qA[0], qA[1], qA[2], qA[3]);
-  const LaneQuaternion rotationB = LaneQuaternion::Gather(qB[0], qB[1], qB[2], qB[3]);
-  const LaneSwingTwist toGo = Decompose(jointToB.Inverse() * (rotationB.Inverse() * (rotationA * targetInA)));
-  const LaneMatrix basisB = LaneMatrix::Gather(BasisOf(*b[0]), BasisOf(*b[1]), BasisOf(*b[2]), BasisOf(*b[3]));
-  const LaneMatrix frameB = LaneMatrix::Gather(j[0]->frameInB_.getBasis(), j[1]->frameInB_.getBasis(),
-                                               j[2]->frameInB_.getBasis(), j[3]->frameInB_.getBasis());
-  const LaneMatrix frame = basisB * frameB;
-  const LaneMatrix invB = LaneMatrix::Gather(b[0]->getInvInertiaTensorWorld(), b[1]->getInvInertiaTensorWorld(),
-                                             b[2]->getInvInertiaTensorWorld(), b[3]->getInvInertiaTensorWorld());
-  const LaneMatrix invA = LaneMatrix::Gather(a[0]->getInvInertiaTensorWorld(), a[1]->getInvInertiaTensorWorld(),
-                                             a[2]->getInvInertiaTensorWorld(), a[3]->getInvInertiaTensorWorld());
-  const LaneVector spinA = LaneVector::Gather(&a[0]->getAngularVelocity()[0], &a[1]->getAngularVelocity()[0],
-                                              &a[2]->getAngularVelocity()[0], &a[3]->getAngularVelocity()[0]);
-  const LaneVector spinB = LaneVector::Gather(&b[0]->getAngularVelocity()[0], &b[1]->getAngularVelocity()[0],
-                                              &b[2]->getAngularVelocity()[0], &b[3]->getAngularVelocity()[0]);
-  const Float4 h(1 / fps);
+  const auto& a = bodies.a;
+  const auto& b = bodies.b;
   const Float4 zero(0.f);
+  // Bullet's fixed body never turns.
+  const LaneQuaternion rotationA =
+      first.aIsWorld_ ? LaneQuaternion{zero, zero, zero, Float4(1.f)} : RotationOf(basisA, a);
+  const LaneQuaternion rotationB = RotationOf(basisB, b);
+  const LaneQuaternion targetInA = LaneQuaternion::Gather(&j[0]->targetInA_[0], &j[1]->targetInA_[0],
+                                                          &j[2]->targetInA_[0], &j[3]->targetInA_[0]);
+  const LaneQuaternion jointToB = LaneQuaternion::Gather(&j[0]->jointToB_[0], &j[1]->jointToB_[0],
+                                                         &j[2]->jointToB_[0], &j[3]->jointToB_[0]);
+  const LaneSwingTwist toGo = Decompose(jointToB.Inverse() * (rotationB.Inverse() * (rotationA * targetInA)));
+  const LaneMatrix frameB =
+      LaneMatrix::Gather(&j[0]->frameInB_.getBasis()[0][0], &j[1]->frameInB_.getBasis()[0][0],
+                         &j[2]->frameInB_.getBasis()[0][0], &j[3]->frameInB_.getBasis()[0][0]);
+  const LaneMatrix frame = basisB * frameB;
+  const auto inertia = [](const btRigidBody* const (&body)[4]) {
+    return LaneMatrix::Gather(&body[0]->getInvInertiaTensorWorld()[0][0], &body[1]->getInvInertiaTensorWorld()[0][0],
+                              &body[2]->getInvInertiaTensorWorld()[0][0], &body[3]->getInvInertiaTensorWorld()[0][0]);
+  };
+  const auto spin = [](const btRigidBody* const (&body)[4]) {
+    return LaneVector::Gather(&body[0]->getAngularVelocity()[0], &body[1]->getAngularVelocity()[0],
+                              &body[2]->getAngularVelocity()[0], &body[3]->getAngularVelocity()[0]);
+  };
+  const LaneMatrix invB = inertia(b);
+  const LaneMatrix invA = inertia(a);
+  const LaneVector spinA = spin(a);
+  const LaneVector spinB = spin(b);
+  const Float4 h(1 / fps);
   struct LaneStep {
     Float4 spring, damper, stiffness, hStiffness, bound;
   };
@@ -492,6 +480,7 @@ void DriveConstraint::WriteDriveLanes(Four j, btScalar fps, btScalar cfm, LaneRo
     s.bound = lanes(&Drive::maximumForce) * h;
     return s;
   };
+  // WriteDriveRow's branches as selections.
   const auto write = [&](const LaneVector& axis, Float4 error, const LaneStep& d) {
     LaneRow& r = rows[row];
     const Float4 unsetCfm = row == 0 ? Float4(cfm) : zero;

@@ -150,10 +150,17 @@ class DriveConstraint : public btTypedConstraint {
   static void WriteHardRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error, RowKind kind);
   void WriteDriveRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error, const DriveStep& d,
                      const Inertias& inertias) const;
-  // WriteLinearRows and WriteDriveRows of four joints at once, for WriteLaneRows.
+  // WriteLinearRows and WriteDriveRows of four joints at once, for WriteLaneRows, with the
+  // joints' bodies and their bases.
   using Four = const DriveConstraint* const (&)[4];
-  static void WriteLinearLanes(Four joints, btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows, int& row);
-  static void WriteDriveLanes(Four joints, btScalar fps, btScalar cfm, LaneRow* rows, int& row);
+  struct Bodies {
+    const btRigidBody* a[4];
+    const btRigidBody* b[4];
+  };
+  static void WriteLinearLanes(Four joints, const Bodies& bodies, const LaneMatrix& basisA, const LaneMatrix& basisB,
+                               btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows, int& row);
+  static void WriteDriveLanes(Four joints, const Bodies& bodies, const LaneMatrix& basisA, const LaneMatrix& basisB,
+                              btScalar fps, btScalar cfm, LaneRow* rows, int& row);
 
   // What getInfo2 reads, first and together: a step then touches as few of the joint's
   // cache lines as it can.

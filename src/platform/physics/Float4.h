@@ -256,4 +256,49 @@ struct LaneVector {
   }
 };
 
+// A btQuaternion in every lane, with Bullet's scalar products and sums in Bullet's order.
+struct LaneQuaternion {
+  Float4 x, y, z, w;
+  // The four floats (x, y, z, w) at each pointer, lane i from p[i].
+  static LaneQuaternion Gather(const float* q0, const float* q1, const float* q2, const float* q3) {
+    Float4 t[4];
+    Float4::Transpose(q0, q1, q2, q3, t);
+    return {t[0], t[1], t[2], t[3]};
+  }
+  LaneQuaternion Inverse() const { return {-x, -y, -z, w}; }
+  LaneQuaternion operator*(const LaneQuaternion& q) const {
+    return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z,
+            w * q.z + z * q.w + x * q.y - y * q.x, w * q.w - x * q.x - y * q.y - z * q.z};
+  }
+};
+
+// A btMatrix3x3 in every lane, by its rows, with Bullet's scalar products and sums.
+struct LaneMatrix {
+  LaneVector row[3];
+  // The 3x3 matrix at each pointer, its rows four floats apart (a btMatrix3x3), lane i from m[i].
+  static LaneMatrix Gather(const float* m0, const float* m1, const float* m2, const float* m3) {
+    LaneMatrix m;
+    for (int r = 0; r < 3; ++r) m.row[r] = LaneVector::Gather(m0 + 4 * r, m1 + 4 * r, m2 + 4 * r, m3 + 4 * r);
+    return m;
+  }
+  // Each row's dot with v.
+  LaneVector operator*(const LaneVector& v) const { return {row[0].Dot(v), row[1].Dot(v), row[2].Dot(v)}; }
+  LaneVector Column(int c) const {
+    const auto at = [c](const LaneVector& v) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
+    return {at(row[0]), at(row[1]), at(row[2])};
+  }
+  // this * m: element (r, c) is m's column c dotted with row r, m's rows first in each product
+  // (btMatrix3x3's tdotx, tdoty, tdotz).
+  LaneMatrix operator*(const LaneMatrix& m) const {
+    LaneMatrix p;
+    for (int r = 0; r < 3; ++r) {
+      const LaneVector& a = row[r];
+      p.row[r] = {m.row[0].x * a.x + m.row[1].x * a.y + m.row[2].x * a.z,
+                  m.row[0].y * a.x + m.row[1].y * a.y + m.row[2].y * a.z,
+                  m.row[0].z * a.x + m.row[1].z * a.y + m.row[2].z * a.z};
+    }
+    return p;
+  }
+};
+
 }  // namespace tumble
