@@ -149,6 +149,12 @@ void DriveConstraint::CountRows() {
     limitRows += l->motion == AngularMotion::Locked ? 1 : l->motion == AngularMotion::Limited ? 2 : 0;
   }
   rowCount_ = linearRowCount_ + limitRows + twistDrive_ + swingYDrive_ + swingZDrive_;
+  rowLayout_ = 0;
+  for (bool bit : {linear_[0] == LinearMotion::Locked, linear_[1] == LinearMotion::Locked,
+                   linear_[2] == LinearMotion::Locked, aIsWorld_, hasAngularLimits_, twistDrive_, swingYDrive_,
+                   swingZDrive_}) {
+    rowLayout_ = rowLayout_ << 1 | (bit ? 1u : 0u);
+  }
 }
 
 void DriveConstraint::getInfo1(btConstraintInfo1* info) {

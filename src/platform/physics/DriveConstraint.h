@@ -113,10 +113,7 @@ class DriveConstraint : public btTypedConstraint {
   // Whether WriteLaneRows can write the rows of joints alike to this one.
   bool HasLaneRows() const { return !hasAngularLimits_; }
   // Whether two joints have the same rows in the same order.
-  static bool SameRows(const DriveConstraint& a, const DriveConstraint& b) {
-    return a.linear_ == b.linear_ && a.aIsWorld_ == b.aIsWorld_ && a.hasAngularLimits_ == b.hasAngularLimits_ &&
-           a.twistDrive_ == b.twistDrive_ && a.swingYDrive_ == b.swingYDrive_ && a.swingZDrive_ == b.swingZDrive_;
-  }
+  static bool SameRows(const DriveConstraint& a, const DriveConstraint& b) { return a.rowLayout_ == b.rowLayout_; }
   // getInfo2 of four joints with the same rows and HasLaneRows, at once: rows[k] gets row k of
   // every joint, each lane to the bit what the joint's getInfo2 writes into a row that Bullet's
   // solver starts at zeros, unbounded limits and cfm (the first row only) as given.
@@ -179,6 +176,7 @@ class DriveConstraint : public btTypedConstraint {
   bool swingZDrive_ = false;
   int linearRowCount_ = 0;
   int rowCount_ = 0;
+  unsigned rowLayout_ = 0;  // the flags above, a bit each, and the locked linear axes
 
   // Read when a setting changes, and by the limit rows.
   btQuaternion startToJoint_;   // R0 · J

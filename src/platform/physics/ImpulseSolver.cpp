@@ -346,7 +346,7 @@ void ImpulseSolver::ConvertJoints() {
       const int block = firstBlock + j;
       Rows& r = joints_[static_cast<size_t>(block)];
       const unsigned linear = ConvertJointRows(bodies, TransposeRows(s), r, jointLinear_[static_cast<size_t>(block)]);
-      MarkJointBlock(block, lanes, linear, bodies);
+      MarkJointBlock(block, lanes, linear, bodies, FewestIterations(lanes, bodies));
     }
   }
 }
@@ -386,24 +386,39 @@ void ImpulseSolver::ConvertDrives(size_t c, const int (&rowCounts)[kLanes], cons
   DriveConstraint::LaneRow rows[DriveConstraint::kMaxLaneRows];
   assert(blocks <= DriveConstraint::kMaxLaneRows);
   DriveConstraint::WriteLaneRows(drives, 1.f / info_->m_timeStep, info_->m_erp, info_->m_globalCfm, rows);
+  const int fewest = FewestIterations(lanes, bodies);
   for (int j = 0; j < blocks; ++j) {
     const int block = firstBlock + j;
     const unsigned linear = ConvertJointRows(bodies, rows[j], joints_[static_cast<size_t>(block)],
                                              jointLinear_[static_cast<size_t>(block)]);
-    MarkJointBlock(block, lanes, linear, bodies);
+    MarkJointBlock(block, lanes, linear, bodies, fewest);
   }
 }
 
-// What the solver keeps of a joint block's lanes besides its rows.
-void ImpulseSolver::MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies) {
+// What the solver keeps of a joint block's lanes besides its rows; fewest is the fewest
+// iterations of the lanes' constraints.
+void ImpulseSolver::MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies,
+                                   int fewest) {
   BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
   info.lanes |= lanes;
   info.linear = info.linear || (linear & lanes) != 0;
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if ((lanes >> lane & 1u) == 0) continue;
-    overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
-    info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
+  info.fewestIterations = std::min(info.fewestIterations, fewest);
+  int* iterations = &overrideIterations_[static_cast<size_t>(block) * kLanes];
+  if (lanes == (1u << kLanes) - 1) {
+    std::memcpy(iterations, bodies.iterations, sizeof bodies.iterations);
+    return;
   }
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((lanes >> lane & 1u) != 0) iterations[lane] = bodies.iterations[lane];
+  }
+}
+
+int ImpulseSolver::FewestIterations(unsigned lanes, const JointBodies& bodies) {
+  int fewest = 1 << 30;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((lanes >> lane & 1u) != 0) fewest = std::min(fewest, bodies.iterations[lane]);
+  }
+  return fewest;
 }
 
 // A constraint only one lane has (an island alone in its group, or the others without it):

@@ -192,7 +192,8 @@ class ImpulseSolver : public btConstraintSolver {
   void ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock);
   static DriveConstraint::LaneRow TransposeRows(const ScratchRow* const (&s)[kLanes]);
   unsigned ConvertJointRows(const JointBodies& bodies, const DriveConstraint::LaneRow& in, Rows& r, LinearRows& lin);
-  void MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies);
+  void MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies, int fewest);
+  static int FewestIterations(unsigned lanes, const JointBodies& bodies);
   // The k-th solved point of every lane's manifold at once: what its rows read, lane by lane.
   struct alignas(16) ContactPoints {
     float normal[3][4];
