@@ -122,6 +122,7 @@ void ImpulseSolver::Start(const Island* islands, int count, const btContactSolve
   velocities_.assign(slots, Velocities{});
   pushTurn_.assign(slots, Velocities{});
   factors_.assign(slots, Velocities{});
+  if (bodyColumns_.size() < slots) bodyColumns_.resize(slots);
 }
 
 // btSequentialImpulseConstraintSolver::convertBodies and initSolverBody. A body's solver slot
@@ -150,6 +151,7 @@ void ImpulseSolver::ConvertBodies(int lane) {
         s.externalTorqueImpulse += GyroscopicImpulseImplicitBody(*rb, h);
       }
     }
+    PutBody(bodyColumns_[static_cast<size_t>(i) + 1], lane, *rb, s);
     Put(factors_[static_cast<size_t>(i) + 1].linear, lane, s.linearFactor);
     Put(factors_[static_cast<size_t>(i) + 1].angular, lane, s.angularFactor);
     const btVector3 one(1, 1, 1);
@@ -345,7 +347,8 @@ void ImpulseSolver::ConvertJoints() {
       }
       const int block = firstBlock + j;
       Rows& r = joints_[static_cast<size_t>(block)];
-      const unsigned linear = ConvertJointRows(bodies, TransposeRows(s), r, jointLinear_[static_cast<size_t>(block)]);
+      const unsigned linear =
+          ConvertJointRows(bodies.a, bodies.b, bodies, TransposeRows(s), r, jointLinear_[static_cast<size_t>(block)]);
       MarkJointBlock(block, lanes, linear, bodies, FewestIterations(lanes, bodies));
     }
   }
@@ -378,9 +381,23 @@ void ImpulseSolver::ConvertDrives(size_t c, const int (&rowCounts)[kLanes], cons
   for (int lane = 0; lane < laneCount_; ++lane) {
     if (rowCounts[lane] == 0) continue;
     lanes |= 1u << lane;
-    ReadJointBodies(lane, *lanes_[lane].island.constraints[c], bodies);
+    ReadJointParameters(lane, *lanes_[lane].island.constraints[c], bodies);
     bodies.damping[lane] = info_->m_damping;
   }
+  // A moving body in the same slot of every lane has its column already (ConvertBodies).
+  const int first = std::countr_zero(lanes);
+  const bool cachedA = bodies.bodyA[first] > 0 && (Float4::EqualLanes(bodies.bodyA, bodies.bodyA[first]) & lanes) == lanes;
+  const bool cachedB = bodies.bodyB[first] > 0 && (Float4::EqualLanes(bodies.bodyB, bodies.bodyB[first]) & lanes) == lanes;
+  for (int lane = 0; lane < laneCount_ && !(cachedA && cachedB); ++lane) {
+    if (rowCounts[lane] == 0) continue;
+    const btTypedConstraint& constraint = *lanes_[lane].island.constraints[c];
+    const btRigidBody& rbA = constraint.getRigidBodyA();
+    const btRigidBody& rbB = constraint.getRigidBodyB();
+    if (!cachedA) PutBody(bodies.a, lane, rbA, StateOf(lane, rbA, kinematic_[lane][0]));
+    if (!cachedB) PutBody(bodies.b, lane, rbB, StateOf(lane, rbB, kinematic_[lane][1]));
+  }
+  const BodyColumns& a = cachedA ? bodyColumns_[static_cast<size_t>(bodies.bodyA[first])] : bodies.a;
+  const BodyColumns& b = cachedB ? bodyColumns_[static_cast<size_t>(bodies.bodyB[first])] : bodies.b;
   const int firstBlock = jointBlockStart_[c];
   const int blocks = jointBlockStart_[c + 1] - firstBlock;
   DriveConstraint::LaneRow rows[DriveConstraint::kMaxLaneRows];
@@ -389,7 +406,7 @@ void ImpulseSolver::ConvertDrives(size_t c, const int (&rowCounts)[kLanes], cons
   const int fewest = FewestIterations(lanes, bodies);
   for (int j = 0; j < blocks; ++j) {
     const int block = firstBlock + j;
-    const unsigned linear = ConvertJointRows(bodies, rows[j], joints_[static_cast<size_t>(block)],
+    const unsigned linear = ConvertJointRows(a, b, bodies, rows[j], joints_[static_cast<size_t>(block)],
                                              jointLinear_[static_cast<size_t>(block)]);
     MarkJointBlock(block, lanes, linear, bodies, fewest);
   }
@@ -425,14 +442,13 @@ int ImpulseSolver::FewestIterations(unsigned lanes, const JointBodies& bodies) {
 // four of its rows at once instead, the lane's bodies in every column, each row then copied
 // to the lane's column of its block.
 void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock) {
-  for (float(*v)[3][4] : {&bodies.angularFactorA, &bodies.angularFactorB, &bodies.linearVelocityA,
-                          &bodies.linearVelocityB, &bodies.angularVelocityA, &bodies.angularVelocityB,
-                          &bodies.pushFactorA, &bodies.pushFactorB, &bodies.invInertiaA[0], &bodies.invInertiaA[1],
-                          &bodies.invInertiaA[2], &bodies.invInertiaB[0], &bodies.invInertiaB[1],
-                          &bodies.invInertiaB[2]}) {
-    for (float(&k)[4] : *v) k[0] = k[1] = k[2] = k[3] = k[lane];
+  for (BodyColumns* c : {&bodies.a, &bodies.b}) {
+    for (float(*v)[3][4] : {&c->angularFactor, &c->linearVelocity, &c->angularVelocity, &c->pushFactor,
+                            &c->invInertia[0], &c->invInertia[1], &c->invInertia[2]}) {
+      for (float(&k)[4] : *v) k[0] = k[1] = k[2] = k[3] = k[lane];
+    }
   }
-  for (float(*v)[4] : {&bodies.invMassA, &bodies.invMassB, &bodies.breaking, &bodies.damping}) {
+  for (float(*v)[4] : {&bodies.a.invMass, &bodies.b.invMass, &bodies.breaking, &bodies.damping}) {
     (*v)[0] = (*v)[1] = (*v)[2] = (*v)[3] = (*v)[lane];
   }
   const std::vector<ScratchRow>& scratch = scratch_[lane];
@@ -441,7 +457,7 @@ void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount,
     for (int k = 0; k < kLanes; ++k) s[k] = j + k < rowCount ? &scratch[static_cast<size_t>(j + k)] : &noRows_[0];
     Rows rows;
     LinearRows linear;
-    const unsigned nonZero = ConvertJointRows(bodies, TransposeRows(s), rows, linear);
+    const unsigned nonZero = ConvertJointRows(bodies.a, bodies.b, bodies, TransposeRows(s), rows, linear);
     for (int k = 0; k < kLanes && j + k < rowCount; ++k) {
       const int block = firstBlock + j + k;
       Rows& r = joints_[static_cast<size_t>(block)];
@@ -505,37 +521,36 @@ void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int block
   bodies.damping[lane] = info2.m_damping;
 }
 
-// What a lane's constraint's rows read of its bodies (but the damping), into the lane's column.
+// What a lane's constraint's rows read of it and its bodies (but the damping), into the lane's
+// column.
 void ImpulseSolver::ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies) {
-  Lane& l = lanes_[lane];
+  ReadJointParameters(lane, constraint, bodies);
   const btRigidBody& rbA = constraint.getRigidBodyA();
   const btRigidBody& rbB = constraint.getRigidBodyB();
-  const BodyState& a = StateOf(lane, rbA, kinematic_[lane][0]);
-  const BodyState& b = StateOf(lane, rbB, kinematic_[lane][1]);
+  PutBody(bodies.a, lane, rbA, StateOf(lane, rbA, kinematic_[lane][0]));
+  PutBody(bodies.b, lane, rbB, StateOf(lane, rbB, kinematic_[lane][1]));
+}
+
+void ImpulseSolver::ReadJointParameters(int lane, const btTypedConstraint& constraint, JointBodies& bodies) {
   const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
                                                                          : info_->m_numIterations;
-  l.maxIterations = std::max(l.maxIterations, iterations);
-  const btVector3 zero(0, 0, 0);
-  const btMatrix3x3& invInertiaA = rbA.getInvInertiaTensorWorld();
-  const btMatrix3x3& invInertiaB = rbB.getInvInertiaTensorWorld();
-  for (int k = 0; k < 3; ++k) {
-    Put(bodies.invInertiaA[k], lane, invInertiaA[k]);
-    Put(bodies.invInertiaB[k], lane, invInertiaB[k]);
-  }
-  Put(bodies.angularFactorA, lane, rbA.getAngularFactor());
-  Put(bodies.angularFactorB, lane, rbB.getAngularFactor());
-  Put(bodies.linearVelocityA, lane, rbA.getLinearVelocity() + (a.body != nullptr ? a.externalForceImpulse : zero));
-  Put(bodies.linearVelocityB, lane, rbB.getLinearVelocity() + (b.body != nullptr ? b.externalForceImpulse : zero));
-  Put(bodies.angularVelocityA, lane, rbA.getAngularVelocity() + (a.body != nullptr ? a.externalTorqueImpulse : zero));
-  Put(bodies.angularVelocityB, lane, rbB.getAngularVelocity() + (b.body != nullptr ? b.externalTorqueImpulse : zero));
-  Put(bodies.pushFactorA, lane, a.invMass);
-  Put(bodies.pushFactorB, lane, b.invMass);
-  bodies.invMassA[lane] = rbA.getInvMass();
-  bodies.invMassB[lane] = rbB.getInvMass();
+  lanes_[lane].maxIterations = std::max(lanes_[lane].maxIterations, iterations);
   bodies.breaking[lane] = constraint.getBreakingImpulseThreshold();
-  bodies.bodyA[lane] = SlotOf(rbA);
-  bodies.bodyB[lane] = SlotOf(rbB);
+  bodies.bodyA[lane] = SlotOf(constraint.getRigidBodyA());
+  bodies.bodyB[lane] = SlotOf(constraint.getRigidBodyB());
   bodies.iterations[lane] = iterations;
+}
+
+// A body's column as the rows read it; s is its state as StateOf gives it.
+void ImpulseSolver::PutBody(BodyColumns& to, int lane, const btRigidBody& rb, const BodyState& s) {
+  const btVector3 zero(0, 0, 0);
+  const btMatrix3x3& invInertia = rb.getInvInertiaTensorWorld();
+  for (int k = 0; k < 3; ++k) Put(to.invInertia[k], lane, invInertia[k]);
+  Put(to.angularFactor, lane, rb.getAngularFactor());
+  Put(to.linearVelocity, lane, rb.getLinearVelocity() + (s.body != nullptr ? s.externalForceImpulse : zero));
+  Put(to.angularVelocity, lane, rb.getAngularVelocity() + (s.body != nullptr ? s.externalTorqueImpulse : zero));
+  Put(to.pushFactor, lane, s.invMass);
+  to.invMass[lane] = rb.getInvMass();
 }
 
 // Four scratch rows as a row of four lanes.
@@ -557,8 +572,8 @@ DriveConstraint::LaneRow ImpulseSolver::TransposeRows(const ScratchRow* const (&
 // Bullet's per-row arithmetic of convertJoint on four rows: each column's row with the bodies of
 // that column. Columns without a row compute on zeros (or another lane's numbers), to be cleared
 // or left. Returns bit i where row i has a linear part.
-unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const DriveConstraint::LaneRow& in, Rows& r,
-                                         LinearRows& lin) {
+unsigned ImpulseSolver::ConvertJointRows(const BodyColumns& a, const BodyColumns& b, const JointBodies& joint,
+                                         const DriveConstraint::LaneRow& in, Rows& r, LinearRows& lin) {
   const LaneVector& n1 = in.j1Linear;
   const LaneVector& r1 = in.j1Angular;
   const LaneVector& n2 = in.j2Linear;
@@ -566,24 +581,24 @@ unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const DriveC
   const Float4 rhs = in.rhs;
   const Float4 cfm = in.cfm;
 
-  const Float4 breaking = Float4::Load(bodies.breaking);
+  const Float4 breaking = Float4::Load(joint.breaking);
   const Float4 upper = Float4::Select(in.upper >= breaking, breaking, in.upper);
   const Float4 lower = Float4::Select(in.lower <= -breaking, -breaking, in.lower);
-  const LaneVector iMJaA = Times(bodies.invInertiaA, r1);
-  const LaneVector iMJaB = Times(bodies.invInertiaB, r2);
-  const LaneVector angularA = iMJaA * LaneVector::Load(bodies.angularFactorA);
-  const LaneVector angularB = iMJaB * LaneVector::Load(bodies.angularFactorB);
-  Float4 sum = (n1 * Float4::Load(bodies.invMassA)).Dot(n1);
+  const LaneVector iMJaA = Times(a.invInertia, r1);
+  const LaneVector iMJaB = Times(b.invInertia, r2);
+  const LaneVector angularA = iMJaA * LaneVector::Load(a.angularFactor);
+  const LaneVector angularB = iMJaB * LaneVector::Load(b.angularFactor);
+  Float4 sum = (n1 * Float4::Load(a.invMass)).Dot(n1);
   sum = sum + iMJaA.Dot(r1);
-  sum = sum + (n2 * Float4::Load(bodies.invMassB)).Dot(n2);
+  sum = sum + (n2 * Float4::Load(b.invMass)).Dot(n2);
   sum = sum + iMJaB.Dot(r2);
   const Float4 jac = Float4::Select(sum.Abs() > Float4(SIMD_EPSILON), Float4(1.f) / sum, Float4(0.f));
   const Float4 vel1Dotn =
-      n1.Dot(LaneVector::Load(bodies.linearVelocityA)) + r1.Dot(LaneVector::Load(bodies.angularVelocityA));
+      n1.Dot(LaneVector::Load(a.linearVelocity)) + r1.Dot(LaneVector::Load(a.angularVelocity));
   const Float4 vel2Dotn =
-      n2.Dot(LaneVector::Load(bodies.linearVelocityB)) + r2.Dot(LaneVector::Load(bodies.angularVelocityB));
+      n2.Dot(LaneVector::Load(b.linearVelocity)) + r2.Dot(LaneVector::Load(b.angularVelocity));
   const Float4 relVel = vel1Dotn + vel2Dotn;
-  const Float4 velocityError = Float4(0.f) - relVel * Float4::Load(bodies.damping);
+  const Float4 velocityError = Float4(0.f) - relVel * Float4::Load(joint.damping);
   const Float4 penetrationImpulse = rhs * jac;
   const Float4 velocityImpulse = velocityError * jac;
 
@@ -598,12 +613,12 @@ unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const DriveC
   upper.Store(r.upperLimit);
   Float4(0.f).Store(r.appliedImpulse);
   jac.StoreInverseDouble(r.inverseJacDiag);
-  std::memcpy(r.bodyA, bodies.bodyA, sizeof r.bodyA);
-  std::memcpy(r.bodyB, bodies.bodyB, sizeof r.bodyB);
+  std::memcpy(r.bodyA, joint.bodyA, sizeof r.bodyA);
+  std::memcpy(r.bodyB, joint.bodyB, sizeof r.bodyB);
   n1.Store(lin.contactNormal1);
   n2.Store(lin.contactNormal2);
-  (n1 * LaneVector::Load(bodies.pushFactorA)).Store(lin.pushA);
-  (n2 * LaneVector::Load(bodies.pushFactorB)).Store(lin.pushB);
+  (n1 * LaneVector::Load(a.pushFactor)).Store(lin.pushA);
+  (n2 * LaneVector::Load(b.pushFactor)).Store(lin.pushB);
   return (n1.NonZero() | n2.NonZero()).MaskBits();
 }
 

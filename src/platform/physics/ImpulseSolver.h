@@ -163,20 +163,19 @@ class ImpulseSolver : public btConstraintSolver {
   void CountJointRows(int lane);
   void CountContactPoints(int lane);
   void LayOutBlocks();
-  // The k-th constraint of every lane: what the rows read of its two bodies, lane by lane.
+  // What a joint's rows read of one of its bodies, lane by lane.
+  struct alignas(16) BodyColumns {
+    float invInertia[3][3][4];
+    float angularFactor[3][4];
+    float linearVelocity[3][4];   // with the external force's impulse
+    float angularVelocity[3][4];  // with the external torque's impulse
+    float pushFactor[3][4];       // the inverse mass times the linear factor
+    float invMass[4];
+  };
+  // The k-th constraint of every lane: what the rows read of it and of its two bodies.
   struct alignas(16) JointBodies {
-    float invInertiaA[3][3][4];
-    float invInertiaB[3][3][4];
-    float angularFactorA[3][4];
-    float angularFactorB[3][4];
-    float linearVelocityA[3][4];  // with the external force's impulse
-    float linearVelocityB[3][4];
-    float angularVelocityA[3][4];  // with the external torque's impulse
-    float angularVelocityB[3][4];
-    float pushFactorA[3][4];  // the inverse mass times the linear factor
-    float pushFactorB[3][4];
-    float invMassA[4];
-    float invMassB[4];
+    BodyColumns a;
+    BodyColumns b;
     float breaking[4];
     float damping[4];
     int bodyA[4];
@@ -189,9 +188,12 @@ class ImpulseSolver : public btConstraintSolver {
                      JointBodies& bodies);
   void ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies);
   void ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies);
+  void ReadJointParameters(int lane, const btTypedConstraint& constraint, JointBodies& bodies);
+  static void PutBody(BodyColumns& to, int lane, const btRigidBody& rb, const BodyState& s);
   void ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock);
   static DriveConstraint::LaneRow TransposeRows(const ScratchRow* const (&s)[kLanes]);
-  unsigned ConvertJointRows(const JointBodies& bodies, const DriveConstraint::LaneRow& in, Rows& r, LinearRows& lin);
+  unsigned ConvertJointRows(const BodyColumns& a, const BodyColumns& b, const JointBodies& joint,
+                            const DriveConstraint::LaneRow& in, Rows& r, LinearRows& lin);
   void MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies, int fewest);
   static int FewestIterations(unsigned lanes, const JointBodies& bodies);
   // The k-th solved point of every lane's manifold at once: what its rows read, lane by lane.
@@ -294,6 +296,9 @@ class ImpulseSolver : public btConstraintSolver {
   Velocities discarded_;                 // what a gathered block's lanes must not write
   std::vector<Velocities> pushTurn_;     // split impulse velocities, by slot
   std::vector<Velocities> factors_;      // linear and angular factors, by slot (unless unitFactors_)
+  // What joint rows read of the moving bodies, by slot; lanes past a lane's bodies hold what
+  // an earlier solve left.
+  std::vector<BodyColumns> bodyColumns_;
 
   std::vector<int> jointBlockStart_;     // first block of each constraint index
   std::vector<int> contactBlockStart_;   // first block of each manifold index
