@@ -303,8 +303,9 @@ void ImpulseSolver::LayOutBlocks() {
 }
 
 // btSequentialImpulseConstraintSolver::convertJoint, the k-th constraint of every lane at once:
-// each lane's getInfo2 writes into a scratch of compact rows, then the rows of the lanes are
-// converted side by side, every lane with the arithmetic of Bullet's loop over its rows.
+// DriveConstraints alike write the lanes' rows at once, any other constraint's getInfo2 writes
+// into a scratch of compact rows; then the rows of the lanes are converted side by side, every
+// lane with the arithmetic of Bullet's loop over its rows.
 void ImpulseSolver::ConvertJoints() {
   const size_t constraints = jointBlockStart_.size() - 1;
   for (size_t c = 0; c < constraints; ++c) {
