@@ -311,8 +311,9 @@ void DriveConstraint::WriteHardRow(btConstraintInfo2* info, int row, const btVec
 
 namespace {
 
-// HalfPlaneAtan2 of each lane.
-Float4 HalfPlaneAtan2(Float4 y, Float4 x) {
+// HalfPlaneAtan2 of each lane. This and the other lane functions are inlined: called, their
+// lanes would pass through memory.
+[[gnu::always_inline]] inline Float4 HalfPlaneAtan2(Float4 y, Float4 x) {
   const Float4 ay = y.Abs();
   const Float4 steep = ay > x;
   const Float4 t = Float4::Select(steep, x, ay) / Float4::Select(steep, ay, x);
@@ -335,7 +336,7 @@ struct LaneSwingTwist {
 };
 
 // Decompose of each lane, its branches as selections.
-LaneSwingTwist Decompose(LaneQuaternion q) {
+[[gnu::always_inline]] inline LaneSwingTwist Decompose(LaneQuaternion q) {
   const Float4 zero(0.f);
   const Float4 two(2.f);
   const Float4 epsilon(SIMD_EPSILON);
@@ -363,7 +364,7 @@ const float* OriginOf(const btRigidBody* b) { return &b->getCenterOfMassTransfor
 
 // btMatrix3x3::getRotation of each lane's basis m of body b: four lanes at once where the
 // trace is positive, the other branch lane by lane.
-LaneQuaternion RotationOf(const LaneMatrix& m, const btRigidBody* const (&b)[4]) {
+[[gnu::always_inline]] inline LaneQuaternion RotationOf(const LaneMatrix& m, const btRigidBody* const (&b)[4]) {
   const Float4 trace = m.row[0].x + m.row[1].y + m.row[2].z;
   const Float4 half(btScalar(0.5));
   Float4 s = (trace + Float4(btScalar(1.0))).Sqrt();

@@ -137,7 +137,7 @@ void ImpulseSolver::ConvertBodies(int lane) {
     assert(IsMoving(*rb));
     rb->setCompanionId(i + 1);
     BodyState& s = l.bodies[static_cast<size_t>(i) + 1];
-    s = ReadBody(*rb, h);
+    ReadBody(*rb, h, s);
     if (rb->getInvMass() != 0) {
       const int flags = rb->getFlags();
       if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
@@ -181,7 +181,7 @@ const ImpulseSolver::BodyState& ImpulseSolver::StillStateOf(const btCollisionObj
   static const BodyState kFixed;
   const btRigidBody* rb = btRigidBody::upcast(&object);
   if (rb == nullptr || !rb->isKinematicObject()) return kFixed;
-  kinematic = ReadBody(*rb, info_->m_timeStep);
+  ReadBody(*rb, info_->m_timeStep, kinematic);
   return kinematic;
 }
 
@@ -199,9 +199,8 @@ bool ImpulseSolver::Responds(int lane, const btCollisionObject& object) const {
 }
 
 // What btSequentialImpulseConstraintSolver::initSolverBody reads of a body, before gyroscopic
-// forces.
-ImpulseSolver::BodyState ImpulseSolver::ReadBody(const btRigidBody& rb, btScalar h) {
-  BodyState s;
+// forces, written in place (every field).
+void ImpulseSolver::ReadBody(const btRigidBody& rb, btScalar h, BodyState& s) {
   s.body = const_cast<btRigidBody*>(&rb);
   s.worldTransform = rb.getWorldTransform();
   s.invMass = btVector3(rb.getInvMass(), rb.getInvMass(), rb.getInvMass()) * rb.getLinearFactor();
@@ -211,7 +210,6 @@ ImpulseSolver::BodyState ImpulseSolver::ReadBody(const btRigidBody& rb, btScalar
   s.angularVelocity = rb.getAngularVelocity();
   s.externalForceImpulse = rb.getTotalForce() * rb.getInvMass() * h;
   s.externalTorqueImpulse = rb.getTotalTorque() * rb.getInvInertiaTensorWorld() * h;
-  return s;
 }
 
 // The first two passes of btSequentialImpulseConstraintSolver::convertJoints.

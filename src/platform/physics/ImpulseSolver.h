@@ -262,7 +262,7 @@ class ImpulseSolver : public btConstraintSolver {
   // StateOf of a static or kinematic body.
   const BodyState& StillStateOf(const btCollisionObject& object, BodyState& kinematic) const;
   bool Responds(int lane, const btCollisionObject& object) const;
-  static BodyState ReadBody(const btRigidBody& body, btScalar h);
+  static void ReadBody(const btRigidBody& body, btScalar h, BodyState& s);
   void ApplyImpulse(int slot, int lane, const btVector3& linearComponent, const btVector3& angularComponent,
                     float impulse);
 
