@@ -518,6 +518,28 @@ INSTANTIATE_TEST_SUITE_P(Pushes, AngularLimits,
                                            LimitCase{"SwingDown", {0, -20, 0}, 0, -10}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
+// Where getInfo2 writes: rows of rowFloats floats, each field at its offset in a row.
+struct RowOffsets {
+  int j1Linear, j1Angular, j2Linear, j2Angular, error, cfm, lower, upper;
+};
+
+btTypedConstraint::btConstraintInfo2 Info2(btScalar* rows, int rowFloats, const RowOffsets& at, btScalar fps,
+                                           btScalar erp) {
+  btTypedConstraint::btConstraintInfo2 info2{};
+  info2.fps = fps;
+  info2.erp = erp;
+  info2.rowskip = rowFloats;
+  info2.m_J1linearAxis = rows + at.j1Linear;
+  info2.m_J1angularAxis = rows + at.j1Angular;
+  info2.m_J2linearAxis = rows + at.j2Linear;
+  info2.m_J2angularAxis = rows + at.j2Angular;
+  info2.m_constraintError = rows + at.error;
+  info2.cfm = rows + at.cfm;
+  info2.m_lowerLimit = rows + at.lower;
+  info2.m_upperLimit = rows + at.upper;
+  return info2;
+}
+
 // getInfo1 counts the rows from the settings alone; getInfo2 must then write exactly that
 // many, in any pose: a row too many would run past the solver's buffer, one too few leaves a
 // row unset. Every mix of linear locks, angular motions and active drives, in a turned pose.
@@ -546,18 +568,8 @@ TEST(DriveConstraintRows, GetInfo2WritesExactlyTheRowsGetInfo1Counts) {
           btTypedConstraint::btConstraintInfo1 info1;
           j.getInfo1(&info1);
           std::vector<btScalar> rows(static_cast<size_t>(info1.m_numConstraintRows + 1) * kRowFloats, kUnset);
-          btTypedConstraint::btConstraintInfo2 info2{};
-          info2.fps = 50;
-          info2.erp = btScalar(0.5);
-          info2.rowskip = kRowFloats;
-          info2.m_J1linearAxis = &rows[0];
-          info2.m_J1angularAxis = &rows[3];
-          info2.m_J2linearAxis = &rows[6];
-          info2.m_J2angularAxis = &rows[9];
-          info2.m_constraintError = &rows[12];
-          info2.cfm = &rows[13];
-          info2.m_lowerLimit = &rows[14];
-          info2.m_upperLimit = &rows[15];
+          btTypedConstraint::btConstraintInfo2 info2 =
+              Info2(rows.data(), kRowFloats, {0, 3, 6, 9, 12, 13, 14, 15}, 50, btScalar(0.5));
           j.getInfo2(&info2);
           b->getWorldTransform().setRotation(AxisAngle({1, 2, 3}, 20));
           for (int r = 0; r < info1.m_numConstraintRows; ++r) {
@@ -643,7 +655,7 @@ TEST_P(LaneRows, EachLaneEqualsItsGetInfo2ToTheBit) {
   const btQuaternion bTurns[4] = {AxisAngle({1, 2, 3}, 40), AxisAngle({0, 1, 0}, 180), AxisAngle({3, -1, 2}, 250),
                                   AxisAngle({1, 0, 1}, 70)};  // the second a basis with negative trace
   const btScalar springs[4] = {300, 2000, 1, btScalar(0.5)};
-  const DriveConstraint* joints[4];
+  DriveConstraint* joints[4];
   for (int lane = 0; lane < 4; ++lane) {
     const btVector3 at(btScalar(lane) * 3, 2, 0);
     btRigidBody* a = c.world ? &btTypedConstraint::getFixedBody()
@@ -656,8 +668,8 @@ TEST_P(LaneRows, EachLaneEqualsItsGetInfo2ToTheBit) {
     if (c.swingDrive) j->SetAngularYZDrive(springs[lane], lane == 0 ? 1 : 0, lane == 2 ? 3 : kInf);
     const btQuaternion target = AxisAngle({1, 0, 0}, btScalar(lane) * 15);
     j->SetTargetRotation(target);
-    // Move B after the start pose was taken; the second lane's drive then has a half turn of
-    // swing to go, the last lane's bodies cannot turn.
+    // Move B after the start pose was taken; anchored to the world, the second lane's drive
+    // then has a half turn of swing to go. The last lane's bodies cannot turn.
     const btQuaternion jointToB = frameInB.getRotation();
     const btQuaternion halfTurn = b->getOrientation() * jointToB * target.inverse() *
                                   AxisAngle({0, 1, 0}, 180).inverse() * jointToB.inverse();
@@ -672,13 +684,14 @@ TEST_P(LaneRows, EachLaneEqualsItsGetInfo2ToTheBit) {
     joints[lane] = w.AddConstraint(std::move(j));
   }
   btTypedConstraint::btConstraintInfo1 info1;
-  const_cast<DriveConstraint*>(joints[0])->getInfo1(&info1);
+  joints[0]->getInfo1(&info1);
   const int rows = info1.m_numConstraintRows;
   ASSERT_GT(rows, 0);
   ASSERT_LE(rows, DriveConstraint::kMaxLaneRows);
   const btScalar fps = 50, erp = btScalar(0.2), cfm = btScalar(0.001);
   DriveConstraint::LaneRow lanes[DriveConstraint::kMaxLaneRows];
-  DriveConstraint::WriteLaneRows(joints, fps, erp, cfm, lanes);
+  const DriveConstraint* const four[4] = {joints[0], joints[1], joints[2], joints[3]};
+  DriveConstraint::WriteLaneRows(four, fps, erp, cfm, lanes);
 
   for (int lane = 0; lane < 4; ++lane) {
     ASSERT_TRUE(joints[lane]->HasLaneRows() && DriveConstraint::SameRows(*joints[0], *joints[lane]));
@@ -690,19 +703,9 @@ TEST_P(LaneRows, EachLaneEqualsItsGetInfo2ToTheBit) {
       scratch[static_cast<size_t>(r) * kRowFloats + 19] = kInf;
     }
     scratch[17] = cfm;
-    btTypedConstraint::btConstraintInfo2 info2{};
-    info2.fps = fps;
-    info2.erp = erp;
-    info2.rowskip = kRowFloats;
-    info2.m_J1linearAxis = &scratch[0];
-    info2.m_J1angularAxis = &scratch[4];
-    info2.m_J2linearAxis = &scratch[8];
-    info2.m_J2angularAxis = &scratch[12];
-    info2.m_constraintError = &scratch[16];
-    info2.cfm = &scratch[17];
-    info2.m_lowerLimit = &scratch[18];
-    info2.m_upperLimit = &scratch[19];
-    const_cast<DriveConstraint*>(joints[lane])->getInfo2(&info2);
+    btTypedConstraint::btConstraintInfo2 info2 =
+        Info2(scratch.data(), kRowFloats, {0, 4, 8, 12, 16, 17, 18, 19}, fps, erp);
+    joints[lane]->getInfo2(&info2);
     for (int r = 0; r < rows; ++r) {
       const DriveConstraint::LaneRow& l = lanes[r];
       const Float4 columns[16] = {l.j1Linear.x, l.j1Linear.y, l.j1Linear.z, l.j1Angular.x,
