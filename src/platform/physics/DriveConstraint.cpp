@@ -362,26 +362,45 @@ const btMatrix3x3& BasisOf(const btRigidBody& b) { return b.getCenterOfMassTrans
 const float* BasisOf(const btRigidBody* b) { return &BasisOf(*b)[0][0]; }
 const float* OriginOf(const btRigidBody* b) { return &b->getCenterOfMassTransform().getOrigin()[0]; }
 
-// btMatrix3x3::getRotation of each lane's basis m of body b: four lanes at once where the
-// trace is positive, the other branch lane by lane.
-[[gnu::always_inline]] inline LaneQuaternion RotationOf(const LaneMatrix& m, const btRigidBody* const (&b)[4]) {
-  const Float4 trace = m.row[0].x + m.row[1].y + m.row[2].z;
+// btMatrix3x3::getRotation of each lane's basis, its branches as selections: from the trace
+// where it is positive, else from the largest diagonal element's axis i (then j = i + 1 and
+// k = i + 2, modulo 3).
+[[gnu::always_inline]] inline LaneQuaternion RotationOf(const LaneMatrix& m) {
   const Float4 half(btScalar(0.5));
-  Float4 s = (trace + Float4(btScalar(1.0))).Sqrt();
+  const Float4 one(btScalar(1.0));
+  const Float4 trace = m.row[0].x + m.row[1].y + m.row[2].z;
+  Float4 s = (trace + one).Sqrt();
   const Float4 w = s * half;
   s = half / s;
-  LaneQuaternion q{(m.row[2].y - m.row[1].z) * s, (m.row[0].z - m.row[2].x) * s, (m.row[1].x - m.row[0].y) * s, w};
-  const unsigned positive = (trace > Float4(btScalar(0.0))).MaskBits();
-  if (positive == 0xFu) return q;
-  alignas(16) float lanes[4][4];
-  for (int k = 0; k < 4; ++k) (k == 0 ? q.x : k == 1 ? q.y : k == 2 ? q.z : q.w).Store(lanes[k]);
-  for (int i = 0; i < 4; ++i) {
-    if ((positive >> i & 1u) != 0) continue;
-    btQuaternion r;
-    BasisOf(*b[i]).getRotation(r);
-    for (int k = 0; k < 4; ++k) lanes[k][i] = r[k];
+  const LaneQuaternion fromTrace{(m.row[2].y - m.row[1].z) * s, (m.row[0].z - m.row[2].x) * s,
+                                 (m.row[1].x - m.row[0].y) * s, w};
+  const Float4 positive = trace > Float4(btScalar(0.0));
+  if (positive.MaskBits() == 0xFu) return fromTrace;
+  const auto at = [&m](int r, int c) -> Float4 {
+    const LaneVector& v = m.row[r];
+    return c == 0 ? v.x : c == 1 ? v.y : v.z;
+  };
+  LaneQuaternion fromAxis[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int k = (i + 2) % 3;
+    Float4 t = (at(i, i) - at(j, j) - at(k, k) + one).Sqrt();
+    Float4 q[4];
+    q[i] = t * half;
+    t = half / t;
+    q[3] = (at(k, j) - at(j, k)) * t;
+    q[j] = (at(j, i) + at(i, j)) * t;
+    q[k] = (at(k, i) + at(i, k)) * t;
+    fromAxis[i] = {q[0], q[1], q[2], q[3]};
   }
-  return {Float4::Load(lanes[0]), Float4::Load(lanes[1]), Float4::Load(lanes[2]), Float4::Load(lanes[3])};
+  const Float4 firstBelowSecond = m.row[0].x < m.row[1].y;
+  const Float4 axis2 = Float4::Select(firstBelowSecond, m.row[1].y < m.row[2].z, m.row[0].x < m.row[2].z);
+  const Float4 axis1 = Float4::Select(axis2, Float4(0.f), firstBelowSecond);
+  const auto pick = [&](Float4 LaneQuaternion::*c) {
+    return Float4::Select(positive, fromTrace.*c,
+                          Float4::Select(axis2, fromAxis[2].*c, Float4::Select(axis1, fromAxis[1].*c, fromAxis[0].*c)));
+  };
+  return {pick(&LaneQuaternion::x), pick(&LaneQuaternion::y), pick(&LaneQuaternion::z), pick(&LaneQuaternion::w)};
 }
 
 }  // namespace
@@ -450,8 +469,8 @@ void DriveConstraint::WriteDriveLanes(Four j, const Bodies& bodies, const LaneMa
   const Float4 zero(0.f);
   // Bullet's fixed body never turns.
   const LaneQuaternion rotationA =
-      first.aIsWorld_ ? LaneQuaternion{zero, zero, zero, Float4(1.f)} : RotationOf(basisA, a);
-  const LaneQuaternion rotationB = RotationOf(basisB, b);
+      first.aIsWorld_ ? LaneQuaternion{zero, zero, zero, Float4(1.f)} : RotationOf(basisA);
+  const LaneQuaternion rotationB = RotationOf(basisB);
   const LaneQuaternion targetInA = LaneQuaternion::Gather(&j[0]->targetInA_[0], &j[1]->targetInA_[0],
                                                           &j[2]->targetInA_[0], &j[3]->targetInA_[0]);
   const LaneQuaternion jointToB = LaneQuaternion::Gather(&j[0]->jointToB_[0], &j[1]->jointToB_[0],

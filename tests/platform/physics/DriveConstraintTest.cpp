@@ -652,8 +652,10 @@ class LaneRows : public ::testing::TestWithParam<LaneRowsCase> {};
 TEST_P(LaneRows, EachLaneEqualsItsGetInfo2ToTheBit) {
   const LaneRowsCase& c = GetParam();
   RawWorld w(btVector3(0, 0, 0));
-  const btQuaternion bTurns[4] = {AxisAngle({1, 2, 3}, 40), AxisAngle({0, 1, 0}, 180), AxisAngle({3, -1, 2}, 250),
-                                  AxisAngle({1, 0, 1}, 70)};  // the second a basis with negative trace
+  // Bases with a negative trace in the first two (a turn mostly about X, a half turn about Y),
+  // and in the last lane's A (its turn about Z).
+  const btQuaternion bTurns[4] = {AxisAngle({1, btScalar(0.2), btScalar(0.1)}, 200), AxisAngle({0, 1, 0}, 180),
+                                  AxisAngle({3, -1, 2}, 250), AxisAngle({1, 0, 1}, 70)};
   const btScalar springs[4] = {300, 2000, 1, btScalar(0.5)};
   DriveConstraint* joints[4];
   for (int lane = 0; lane < 4; ++lane) {
