@@ -325,14 +325,19 @@ void ImpulseSolver::ConvertJoints() {
       ConvertDrives(c, rowCounts, drives, bodies);
       continue;
     }
-    for (int lane = 0; lane < laneCount_; ++lane) {
-      if (rowCounts[lane] > 0) ReadJoint(lane, *lanes_[lane].island.constraints[c], blocks, bodies);
-    }
-    if (noRows_.size() < static_cast<size_t>(blocks)) noRows_.resize(static_cast<size_t>(blocks), ScratchRow{});
     int only = -1;  // the one lane with this constraint, if only one has it
     for (int lane = 0; lane < kLanes; ++lane) {
       if (rowCounts[lane] > 0) only = only == -1 ? lane : kLanes;
     }
+    if (only >= 0 && only < kLanes && LoneDrivesAlike(c, only, drives)) {
+      ConvertLoneDrives(c, only, drives);
+      c += kLanes - 1;
+      continue;
+    }
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      if (rowCounts[lane] > 0) ReadJoint(lane, *lanes_[lane].island.constraints[c], blocks, bodies);
+    }
+    if (noRows_.size() < static_cast<size_t>(blocks)) noRows_.resize(static_cast<size_t>(blocks), ScratchRow{});
     if (only >= 0 && only < kLanes) {
       ConvertLaneRows(bodies, only, rowCounts[only], firstBlock);
       continue;
@@ -380,7 +385,7 @@ void ImpulseSolver::ConvertDrives(size_t c, const int (&rowCounts)[kLanes], cons
   for (int lane = 0; lane < laneCount_; ++lane) {
     if (rowCounts[lane] == 0) continue;
     lanes |= 1u << lane;
-    ReadJointParameters(lane, *lanes_[lane].island.constraints[c], bodies);
+    ReadJointParameters(lane, *lanes_[lane].island.constraints[c], bodies, lane);
     bodies.damping[lane] = info_->m_damping;
   }
   // A moving body in the same slot of every lane has its column already (ConvertBodies).
@@ -458,32 +463,82 @@ void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount,
     LinearRows linear;
     const unsigned nonZero = ConvertJointRows(bodies.a, bodies.b, bodies, TransposeRows(s), rows, linear);
     for (int k = 0; k < kLanes && j + k < rowCount; ++k) {
-      const int block = firstBlock + j + k;
-      Rows& r = joints_[static_cast<size_t>(block)];
-      LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
-      for (auto [from, to] : {std::pair{&rows.relpos1CrossNormal, &r.relpos1CrossNormal},
-                              {&rows.relpos2CrossNormal, &r.relpos2CrossNormal},
-                              {&rows.angularComponentA, &r.angularComponentA},
-                              {&rows.angularComponentB, &r.angularComponentB},
-                              {&linear.contactNormal1, &lin.contactNormal1},
-                              {&linear.contactNormal2, &lin.contactNormal2}, {&linear.pushA, &lin.pushA},
-                              {&linear.pushB, &lin.pushB}}) {
-        Put(*to, lane, Column(*from, k));
-      }
-      r.rhs[lane] = rows.rhs[k];
-      r.cfm[lane] = rows.cfm[k];
-      r.jacDiagABInv[lane] = rows.jacDiagABInv[k];
-      r.lowerLimit[lane] = rows.lowerLimit[k];
-      r.upperLimit[lane] = rows.upperLimit[k];
-      r.appliedImpulse[lane] = 0;
-      r.inverseJacDiag[lane] = rows.inverseJacDiag[k];
-      r.bodyA[lane] = bodies.bodyA[lane];
-      r.bodyB[lane] = bodies.bodyB[lane];
-      BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
-      info.lanes |= 1u << lane;
-      info.linear = info.linear || (nonZero >> k & 1u) != 0;
-      overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
-      info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
+      PutLaneRow(rows, linear, k, (nonZero >> k & 1u) != 0, firstBlock + j + k, lane, bodies, lane);
+    }
+  }
+}
+
+// Column k of rows converted four at once into lane's column of a joint block, with what the
+// solver keeps of it; bodies' column from holds the row's slots and iterations.
+void ImpulseSolver::PutLaneRow(const Rows& rows, const LinearRows& linear, int k, bool hasLinear, int block, int lane,
+                               const JointBodies& bodies, int from) {
+  Rows& r = joints_[static_cast<size_t>(block)];
+  LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
+  for (auto [source, to] : {std::pair{&rows.relpos1CrossNormal, &r.relpos1CrossNormal},
+                            {&rows.relpos2CrossNormal, &r.relpos2CrossNormal},
+                            {&rows.angularComponentA, &r.angularComponentA},
+                            {&rows.angularComponentB, &r.angularComponentB},
+                            {&linear.contactNormal1, &lin.contactNormal1},
+                            {&linear.contactNormal2, &lin.contactNormal2}, {&linear.pushA, &lin.pushA},
+                            {&linear.pushB, &lin.pushB}}) {
+    Put(*to, lane, Column(*source, k));
+  }
+  r.rhs[lane] = rows.rhs[k];
+  r.cfm[lane] = rows.cfm[k];
+  r.jacDiagABInv[lane] = rows.jacDiagABInv[k];
+  r.lowerLimit[lane] = rows.lowerLimit[k];
+  r.upperLimit[lane] = rows.upperLimit[k];
+  r.appliedImpulse[lane] = 0;
+  r.inverseJacDiag[lane] = rows.inverseJacDiag[k];
+  r.bodyA[lane] = bodies.bodyA[from];
+  r.bodyB[lane] = bodies.bodyB[from];
+  BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+  info.lanes |= 1u << lane;
+  info.linear = info.linear || hasLinear;
+  overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[from];
+  info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[from]);
+}
+
+// Whether the c-th constraint and the three after it are only lane's, and DriveConstraints with
+// the same rows; then drives holds them.
+bool ImpulseSolver::LoneDrivesAlike(size_t c, int lane, const DriveConstraint* (&drives)[kLanes]) const {
+  const Lane& l = lanes_[lane];
+  if (c + kLanes > l.rowCounts.size()) return false;
+  for (int i = 0; i < kLanes; ++i) {
+    const size_t k = c + static_cast<size_t>(i);
+    if (l.rowCounts[k] == 0) return false;
+    for (int other = 0; other < laneCount_; ++other) {
+      if (other != lane && k < lanes_[other].rowCounts.size() && lanes_[other].rowCounts[k] > 0) return false;
+    }
+    const btTypedConstraint& constraint = *l.island.constraints[k];
+    if (typeid(constraint) != typeid(DriveConstraint)) return false;
+    const auto& drive = static_cast<const DriveConstraint&>(constraint);
+    if (!drive.HasLaneRows() || (i > 0 && !DriveConstraint::SameRows(*drives[0], drive))) return false;
+    drives[i] = &drive;
+  }
+  return true;
+}
+
+// Four constraints of one lane, DriveConstraints alike, a constraint in each column: their rows
+// at once, each column then copied to the lane's column of the constraint's block.
+void ImpulseSolver::ConvertLoneDrives(size_t c, int lane, const DriveConstraint* const (&drives)[kLanes]) {
+  JointBodies bodies;
+  for (int i = 0; i < kLanes; ++i) {
+    const btTypedConstraint& constraint = *lanes_[lane].island.constraints[c + static_cast<size_t>(i)];
+    ReadJointBodies(lane, constraint, bodies, i);
+    bodies.damping[i] = info_->m_damping;
+  }
+  DriveConstraint::LaneRow rows[DriveConstraint::kMaxLaneRows];
+  DriveConstraint::WriteLaneRows(drives, 1.f / info_->m_timeStep, info_->m_erp, info_->m_globalCfm, rows);
+  const int rowCount = lanes_[lane].rowCounts[c];
+  assert(rowCount <= DriveConstraint::kMaxLaneRows);
+  for (int j = 0; j < rowCount; ++j) {
+    Rows converted;
+    LinearRows linear;
+    const unsigned nonZero = ConvertJointRows(bodies.a, bodies.b, bodies, rows[j], converted, linear);
+    for (int i = 0; i < kLanes; ++i) {
+      const int block = jointBlockStart_[c + static_cast<size_t>(i)] + j;
+      PutLaneRow(converted, linear, i, (nonZero >> i & 1u) != 0, block, lane, bodies, i);
     }
   }
 }
@@ -516,28 +571,29 @@ void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int block
   info2.m_upperLimit = &first.upper;
   info2.m_numIterations = info_->m_numIterations;
   constraint.getInfo2(&info2);
-  ReadJointBodies(lane, constraint, bodies);
+  ReadJointBodies(lane, constraint, bodies, lane);
   bodies.damping[lane] = info2.m_damping;
 }
 
-// What a lane's constraint's rows read of it and its bodies (but the damping), into the lane's
-// column.
-void ImpulseSolver::ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies) {
-  ReadJointParameters(lane, constraint, bodies);
+// What a lane's constraint's rows read of it and its bodies (but the damping), into a column of
+// bodies (the lane's unless given).
+void ImpulseSolver::ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies, int column) {
+  ReadJointParameters(lane, constraint, bodies, column);
   const btRigidBody& rbA = constraint.getRigidBodyA();
   const btRigidBody& rbB = constraint.getRigidBodyB();
-  PutBody(bodies.a, lane, rbA, StateOf(lane, rbA, kinematic_[lane][0]));
-  PutBody(bodies.b, lane, rbB, StateOf(lane, rbB, kinematic_[lane][1]));
+  PutBody(bodies.a, column, rbA, StateOf(lane, rbA, kinematic_[lane][0]));
+  PutBody(bodies.b, column, rbB, StateOf(lane, rbB, kinematic_[lane][1]));
 }
 
-void ImpulseSolver::ReadJointParameters(int lane, const btTypedConstraint& constraint, JointBodies& bodies) {
+void ImpulseSolver::ReadJointParameters(int lane, const btTypedConstraint& constraint, JointBodies& bodies,
+                                        int column) {
   const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
                                                                          : info_->m_numIterations;
   lanes_[lane].maxIterations = std::max(lanes_[lane].maxIterations, iterations);
-  bodies.breaking[lane] = constraint.getBreakingImpulseThreshold();
-  bodies.bodyA[lane] = SlotOf(constraint.getRigidBodyA());
-  bodies.bodyB[lane] = SlotOf(constraint.getRigidBodyB());
-  bodies.iterations[lane] = iterations;
+  bodies.breaking[column] = constraint.getBreakingImpulseThreshold();
+  bodies.bodyA[column] = SlotOf(constraint.getRigidBodyA());
+  bodies.bodyB[column] = SlotOf(constraint.getRigidBodyB());
+  bodies.iterations[column] = iterations;
 }
 
 // A body's column as the rows read it; s is its state as StateOf gives it.

@@ -188,10 +188,14 @@ class ImpulseSolver : public btConstraintSolver {
   void ConvertDrives(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* const (&drives)[kLanes],
                      JointBodies& bodies);
   void ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies);
-  void ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies);
-  void ReadJointParameters(int lane, const btTypedConstraint& constraint, JointBodies& bodies);
+  bool LoneDrivesAlike(size_t c, int lane, const DriveConstraint* (&drives)[kLanes]) const;
+  void ConvertLoneDrives(size_t c, int lane, const DriveConstraint* const (&drives)[kLanes]);
+  void ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies, int column);
+  void ReadJointParameters(int lane, const btTypedConstraint& constraint, JointBodies& bodies, int column);
   static void PutBody(BodyColumns& to, int lane, const btRigidBody& rb, const BodyState& s);
   void ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock);
+  void PutLaneRow(const Rows& rows, const LinearRows& linear, int k, bool hasLinear, int block, int lane,
+                  const JointBodies& bodies, int from);
   static DriveConstraint::LaneRow TransposeRows(const ScratchRow* const (&s)[kLanes]);
   unsigned ConvertJointRows(const BodyColumns& a, const BodyColumns& b, const JointBodies& joint,
                             const DriveConstraint::LaneRow& in, Rows& r, LinearRows& lin);
