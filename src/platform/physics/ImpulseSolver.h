@@ -32,7 +32,8 @@ namespace tumble {
 //   same two slots one after the other, keep those slots' velocities in registers from its
 //   first row to its last. Joint rows are converted the same way: the k-th constraint of
 //   every lane at once (Float4), each lane's arithmetic kept; DriveConstraints alike in the
-//   lanes write their rows at once too (DriveConstraint::WriteLaneRows), others through getInfo2;
+//   lanes (or four of a lone lane's) write their rows at once too (DriveConstraint::WriteLaneRows),
+//   others through getInfo2;
 //   contact and friction rows from the j-th solved point of every lane's k-th manifold, each lane's
 //   point and bodies gathered first (points with their own stiffness, contact parameters or
 //   friction anchors are set up one lane at a time).
