@@ -149,6 +149,12 @@ void DriveConstraint::CountRows() {
     limitRows += l->motion == AngularMotion::Locked ? 1 : l->motion == AngularMotion::Limited ? 2 : 0;
   }
   rowCount_ = linearRowCount_ + limitRows + twistDrive_ + swingYDrive_ + swingZDrive_;
+  rowLayout_ = 0;
+  for (bool bit : {linear_[0] == LinearMotion::Locked, linear_[1] == LinearMotion::Locked,
+                   linear_[2] == LinearMotion::Locked, aIsWorld_, hasAngularLimits_, twistDrive_, swingYDrive_,
+                   swingZDrive_}) {
+    rowLayout_ = rowLayout_ << 1 | (bit ? 1u : 0u);
+  }
 }
 
 void DriveConstraint::getInfo1(btConstraintInfo1* info) {
@@ -300,6 +306,234 @@ void DriveConstraint::WriteHardRow(btConstraintInfo2* info, int row, const btVec
       rhs = error < 0 ? hardGain * error : info->fps * error;
       info->m_upperLimit[s] = 0;
       break;
+  }
+}
+
+namespace {
+
+// HalfPlaneAtan2 of each lane. This and the other lane functions are inlined: called, their
+// lanes would pass through memory.
+[[gnu::always_inline]] inline Float4 HalfPlaneAtan2(Float4 y, Float4 x) {
+  const Float4 ay = y.Abs();
+  const Float4 steep = ay > x;
+  const Float4 t = Float4::Select(steep, x, ay) / Float4::Select(steep, ay, x);
+  const Float4 t2 = t * t;
+  Float4 p(btScalar(0.0028662257));
+  p = p * t2 - Float4(btScalar(0.0161657367));
+  p = p * t2 + Float4(btScalar(0.0429096138));
+  p = p * t2 - Float4(btScalar(0.0752896400));
+  p = p * t2 + Float4(btScalar(0.1065626393));
+  p = p * t2 - Float4(btScalar(0.1420889944));
+  p = p * t2 + Float4(btScalar(0.1999355085));
+  p = p * t2 - Float4(btScalar(0.3333314528));
+  const Float4 a = t + t * t2 * p;
+  return Float4::CopySign(Float4::Select(steep, Float4(SIMD_HALF_PI) - a, a), y);
+}
+
+struct LaneSwingTwist {
+  Float4 twist, swingY, swingZ;
+  LaneVector twistAxis;
+};
+
+// Decompose of each lane, its branches as selections.
+[[gnu::always_inline]] inline LaneSwingTwist Decompose(LaneQuaternion q) {
+  const Float4 zero(0.f);
+  const Float4 two(2.f);
+  const Float4 epsilon(SIMD_EPSILON);
+  const Float4 flip = q.w < zero;
+  q = {Float4::Select(flip, -q.x, q.x), Float4::Select(flip, -q.y, q.y), Float4::Select(flip, -q.z, q.z),
+       Float4::Select(flip, -q.w, q.w)};
+  const Float4 tn = (q.w * q.w + q.x * q.x).Sqrt();
+  const Float4 turns = tn > epsilon;
+  LaneSwingTwist r;
+  r.twist = Float4::Select(turns, two * HalfPlaneAtan2(q.x, q.w), zero);
+  const Float4 sw = Float4::Select(turns, tn, zero);
+  const Float4 sy = Float4::Select(turns, (q.w * q.y - q.x * q.z) / tn, q.y);
+  const Float4 sz = Float4::Select(turns, (q.w * q.z + q.x * q.y) / tn, q.z);
+  const Float4 s = (sy * sy + sz * sz).Sqrt();
+  const Float4 scale = Float4::Select(s > epsilon, two * HalfPlaneAtan2(s, sw) / s, two);
+  r.swingY = sy * scale;
+  r.swingZ = sz * scale;
+  r.twistAxis = LaneVector::Select(sw > epsilon, {sw, sz, -sy}, {Float4(1.f), zero, zero});
+  return r;
+}
+
+const btMatrix3x3& BasisOf(const btRigidBody& b) { return b.getCenterOfMassTransform().getBasis(); }
+const float* BasisOf(const btRigidBody* b) { return &BasisOf(*b)[0][0]; }
+const float* OriginOf(const btRigidBody* b) { return &b->getCenterOfMassTransform().getOrigin()[0]; }
+
+// btMatrix3x3::getRotation of each lane's basis, its branches as selections: from the trace
+// where it is positive, else from the largest diagonal element's axis i (then j = i + 1 and
+// k = i + 2, modulo 3).
+[[gnu::always_inline]] inline LaneQuaternion RotationOf(const LaneMatrix& m) {
+  const Float4 half(btScalar(0.5));
+  const Float4 one(btScalar(1.0));
+  const Float4 trace = m.row[0].x + m.row[1].y + m.row[2].z;
+  Float4 s = (trace + one).Sqrt();
+  const Float4 w = s * half;
+  s = half / s;
+  const LaneQuaternion fromTrace{(m.row[2].y - m.row[1].z) * s, (m.row[0].z - m.row[2].x) * s,
+                                 (m.row[1].x - m.row[0].y) * s, w};
+  const Float4 positive = trace > Float4(btScalar(0.0));
+  if (positive.MaskBits() == 0xFu) return fromTrace;
+  const auto at = [&m](int r, int c) -> Float4 {
+    const LaneVector& v = m.row[r];
+    return c == 0 ? v.x : c == 1 ? v.y : v.z;
+  };
+  LaneQuaternion fromAxis[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int k = (i + 2) % 3;
+    Float4 t = (at(i, i) - at(j, j) - at(k, k) + one).Sqrt();
+    Float4 q[4];
+    q[i] = t * half;
+    t = half / t;
+    q[3] = (at(k, j) - at(j, k)) * t;
+    q[j] = (at(j, i) + at(i, j)) * t;
+    q[k] = (at(k, i) + at(i, k)) * t;
+    fromAxis[i] = {q[0], q[1], q[2], q[3]};
+  }
+  const Float4 firstBelowSecond = m.row[0].x < m.row[1].y;
+  const Float4 axis2 = Float4::Select(firstBelowSecond, m.row[1].y < m.row[2].z, m.row[0].x < m.row[2].z);
+  const Float4 axis1 = Float4::Select(axis2, Float4(0.f), firstBelowSecond);
+  const auto pick = [&](Float4 LaneQuaternion::*c) {
+    return Float4::Select(positive, fromTrace.*c,
+                          Float4::Select(axis2, fromAxis[2].*c, Float4::Select(axis1, fromAxis[1].*c, fromAxis[0].*c)));
+  };
+  return {pick(&LaneQuaternion::x), pick(&LaneQuaternion::y), pick(&LaneQuaternion::z), pick(&LaneQuaternion::w)};
+}
+
+}  // namespace
+
+void DriveConstraint::WriteLaneRows(Four j, btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows) {
+  const DriveConstraint& first = *j[0];
+  const bool drives = first.twistDrive_ || first.swingYDrive_ || first.swingZDrive_;
+  if (first.linearRowCount_ == 0 && !drives) return;
+  const Bodies bodies{{&j[0]->m_rbA, &j[1]->m_rbA, &j[2]->m_rbA, &j[3]->m_rbA},
+                      {&j[0]->m_rbB, &j[1]->m_rbB, &j[2]->m_rbB, &j[3]->m_rbB}};
+  const LaneMatrix basisA =
+      LaneMatrix::Gather(BasisOf(bodies.a[0]), BasisOf(bodies.a[1]), BasisOf(bodies.a[2]), BasisOf(bodies.a[3]));
+  const LaneMatrix basisB =
+      LaneMatrix::Gather(BasisOf(bodies.b[0]), BasisOf(bodies.b[1]), BasisOf(bodies.b[2]), BasisOf(bodies.b[3]));
+  int row = 0;
+  WriteLinearLanes(j, bodies, basisA, basisB, fps, erp, cfm, rows, row);
+  if (drives) WriteDriveLanes(j, bodies, basisA, basisB, fps, cfm, rows, row);
+}
+
+void DriveConstraint::WriteLinearLanes(Four j, const Bodies& bodies, const LaneMatrix& basisA,
+                                       const LaneMatrix& basisB, btScalar fps, btScalar erp, btScalar cfm,
+                                       LaneRow* rows, int& row) {
+  const DriveConstraint& first = *j[0];
+  if (first.linearRowCount_ == 0) return;
+  const auto& a = bodies.a;
+  const auto& b = bodies.b;
+  const LaneVector originA = LaneVector::Gather(OriginOf(a[0]), OriginOf(a[1]), OriginOf(a[2]), OriginOf(a[3]));
+  const LaneVector originB = LaneVector::Gather(OriginOf(b[0]), OriginOf(b[1]), OriginOf(b[2]), OriginOf(b[3]));
+  const LaneVector anchorA = LaneVector::Gather(&j[0]->frameInA_.getOrigin()[0], &j[1]->frameInA_.getOrigin()[0],
+                                                &j[2]->frameInA_.getOrigin()[0], &j[3]->frameInA_.getOrigin()[0]);
+  const LaneVector anchorB = LaneVector::Gather(&j[0]->frameInB_.getOrigin()[0], &j[1]->frameInB_.getOrigin()[0],
+                                                &j[2]->frameInB_.getOrigin()[0], &j[3]->frameInB_.getOrigin()[0]);
+  const LaneMatrix frameA =
+      LaneMatrix::Gather(&j[0]->frameInA_.getBasis()[0][0], &j[1]->frameInA_.getBasis()[0][0],
+                         &j[2]->frameInA_.getBasis()[0][0], &j[3]->frameInA_.getBasis()[0][0]);
+  const LaneVector pivotA = basisA * anchorA + originA;
+  const LaneVector pivotB = basisB * anchorB + originB;
+  const LaneVector armA = pivotA - originA;
+  const LaneVector armB = pivotB - originB;
+  const LaneMatrix axes = basisA * frameA;
+  const Float4 gain(fps * erp);
+  const LaneVector apart = pivotB - pivotA;
+  const Float4 zero(0.f);
+  for (int i = 0; i < 3; ++i) {
+    if (first.linear_[i] != LinearMotion::Locked) continue;
+    const LaneVector axis = axes.Column(i);
+    LaneRow& r = rows[row];
+    r.j1Linear = axis;
+    r.j1Angular = armA.Cross(axis);
+    r.j2Linear = -axis;
+    r.j2Angular = -armB.Cross(axis);
+    r.rhs = gain * apart.Dot(axis);
+    r.cfm = row == 0 ? Float4(cfm) : zero;
+    r.lower = Float4(-SIMD_INFINITY);
+    r.upper = Float4(SIMD_INFINITY);
+    ++row;
+  }
+}
+
+void DriveConstraint::WriteDriveLanes(Four j, const Bodies& bodies, const LaneMatrix& basisA,
+                                      const LaneMatrix& basisB, btScalar fps, btScalar cfm, LaneRow* rows,
+                                      int& row) {
+  const DriveConstraint& first = *j[0];
+  const auto& a = bodies.a;
+  const auto& b = bodies.b;
+  const Float4 zero(0.f);
+  // Bullet's fixed body never turns.
+  const LaneQuaternion rotationA =
+      first.aIsWorld_ ? LaneQuaternion{zero, zero, zero, Float4(1.f)} : RotationOf(basisA);
+  const LaneQuaternion rotationB = RotationOf(basisB);
+  const LaneQuaternion targetInA = LaneQuaternion::Gather(&j[0]->targetInA_[0], &j[1]->targetInA_[0],
+                                                          &j[2]->targetInA_[0], &j[3]->targetInA_[0]);
+  const LaneQuaternion jointToB = LaneQuaternion::Gather(&j[0]->jointToB_[0], &j[1]->jointToB_[0],
+                                                         &j[2]->jointToB_[0], &j[3]->jointToB_[0]);
+  const LaneSwingTwist toGo = Decompose(jointToB.Inverse() * (rotationB.Inverse() * (rotationA * targetInA)));
+  const LaneMatrix frameB =
+      LaneMatrix::Gather(&j[0]->frameInB_.getBasis()[0][0], &j[1]->frameInB_.getBasis()[0][0],
+                         &j[2]->frameInB_.getBasis()[0][0], &j[3]->frameInB_.getBasis()[0][0]);
+  const LaneMatrix frame = basisB * frameB;
+  const auto inertia = [](const btRigidBody* const (&body)[4]) {
+    return LaneMatrix::Gather(&body[0]->getInvInertiaTensorWorld()[0][0], &body[1]->getInvInertiaTensorWorld()[0][0],
+                              &body[2]->getInvInertiaTensorWorld()[0][0], &body[3]->getInvInertiaTensorWorld()[0][0]);
+  };
+  const auto spin = [](const btRigidBody* const (&body)[4]) {
+    return LaneVector::Gather(&body[0]->getAngularVelocity()[0], &body[1]->getAngularVelocity()[0],
+                              &body[2]->getAngularVelocity()[0], &body[3]->getAngularVelocity()[0]);
+  };
+  const LaneMatrix invB = inertia(b);
+  const LaneMatrix invA = inertia(a);
+  const LaneVector spinA = spin(a);
+  const LaneVector spinB = spin(b);
+  const Float4 h(1 / fps);
+  struct LaneStep {
+    Float4 spring, damper, stiffness, hStiffness, bound;
+  };
+  const auto stepOf = [&](Drive DriveConstraint::*drive) {
+    const auto lanes = [&](btScalar Drive::*field) {
+      return Float4::Set(j[0]->*drive.*field, j[1]->*drive.*field, j[2]->*drive.*field, j[3]->*drive.*field);
+    };
+    LaneStep s{lanes(&Drive::positionSpring), lanes(&Drive::positionDamper), zero, zero, zero};
+    s.stiffness = h * s.spring + s.damper;
+    s.hStiffness = h * s.stiffness;
+    s.bound = lanes(&Drive::maximumForce) * h;
+    return s;
+  };
+  // WriteDriveRow's branches as selections.
+  const auto write = [&](const LaneVector& axis, Float4 error, const LaneStep& d) {
+    LaneRow& r = rows[row];
+    const Float4 unsetCfm = row == 0 ? Float4(cfm) : zero;
+    ++row;
+    r.j1Linear = {zero, zero, zero};
+    r.j1Angular = -axis;
+    r.j2Linear = {zero, zero, zero};
+    r.j2Angular = axis;
+    const Float4 inverseMassB = axis.Dot(invB * axis);
+    const Float4 inverseMass = first.aIsWorld_ ? inverseMassB : axis.Dot(invA * axis) + inverseMassB;
+    const Float4 still = inverseMass <= Float4(SIMD_EPSILON);
+    const Float4 softCfm = Float4(1.f) / (d.hStiffness * inverseMass);
+    const Float4 soft = softCfm < Float4(kMaxImplicitCfm);
+    const Float4 relativeSpeed = axis.Dot(spinB - spinA);
+    const Float4 impulse = h * (d.spring * error - d.damper * relativeSpeed);
+    const Float4 low = -d.bound;
+    const Float4 clamped = Float4::Select(impulse < low, low, Float4::Select(d.bound < impulse, d.bound, impulse));
+    r.rhs = Float4::Select(still, zero, Float4::Select(soft, d.spring * error / d.stiffness, zero));
+    r.cfm = Float4::Select(still, unsetCfm, Float4::Select(soft, softCfm, zero));
+    r.lower = Float4::Select(still, zero, Float4::Select(soft, low, clamped));
+    r.upper = Float4::Select(still, zero, Float4::Select(soft, d.bound, clamped));
+  };
+  if (first.twistDrive_) write(frame * toGo.twistAxis, toGo.twist, stepOf(&DriveConstraint::xDrive_));
+  if (first.swingYDrive_ || first.swingZDrive_) {
+    const LaneStep yz = stepOf(&DriveConstraint::yzDrive_);
+    if (first.swingYDrive_) write(frame.Column(1), toGo.swingY, yz);
+    if (first.swingZDrive_) write(frame.Column(2), toGo.swingZ, yz);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <LinearMath/btQuaternion.h>
 #include <LinearMath/btTransform.h>
 
+#include "platform/physics/Float4.h"
+
 namespace tumble {
 
 // A configurable joint with an implicit (soft-constraint) angular drive, for the active ragdoll.
@@ -94,6 +96,30 @@ class DriveConstraint : public btTypedConstraint {
   void setParam(int num, btScalar value, int axis = -1) override;
   btScalar getParam(int num, int axis = -1) const override;
 
+  // A row of four constraints side by side, lane i the row of the i-th, in the fields of
+  // btConstraintInfo2.
+  struct LaneRow {
+    LaneVector j1Linear;
+    LaneVector j1Angular;
+    LaneVector j2Linear;
+    LaneVector j2Angular;
+    Float4 rhs;
+    Float4 cfm;
+    Float4 lower;
+    Float4 upper;
+  };
+  // The most rows WriteLaneRows writes: three linear locks and three drives.
+  static constexpr int kMaxLaneRows = 6;
+  // Whether WriteLaneRows can write the rows of joints alike to this one.
+  bool HasLaneRows() const { return !hasAngularLimits_; }
+  // Whether two joints have the same rows in the same order.
+  static bool SameRows(const DriveConstraint& a, const DriveConstraint& b) { return a.rowLayout_ == b.rowLayout_; }
+  // getInfo2 of four joints with the same rows and HasLaneRows, at once: rows[k] gets row k of
+  // every joint, each lane to the bit what the joint's getInfo2 writes into a row that Bullet's
+  // solver starts at zeros, unbounded limits and cfm (the first row only) as given.
+  static void WriteLaneRows(const DriveConstraint* const (&joints)[4], btScalar fps, btScalar erp, btScalar cfm,
+                            LaneRow* rows);
+
  private:
   enum class RowKind { Lock, LowLimit, HighLimit };
 
@@ -121,6 +147,17 @@ class DriveConstraint : public btTypedConstraint {
   static void WriteHardRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error, RowKind kind);
   void WriteDriveRow(btConstraintInfo2* info, int row, const btVector3& axis, btScalar error, const DriveStep& d,
                      const Inertias& inertias) const;
+  // WriteLinearRows and WriteDriveRows of four joints at once, for WriteLaneRows, with the
+  // joints' bodies and their bases.
+  using Four = const DriveConstraint* const (&)[4];
+  struct Bodies {
+    const btRigidBody* a[4];
+    const btRigidBody* b[4];
+  };
+  static void WriteLinearLanes(Four joints, const Bodies& bodies, const LaneMatrix& basisA, const LaneMatrix& basisB,
+                               btScalar fps, btScalar erp, btScalar cfm, LaneRow* rows, int& row);
+  static void WriteDriveLanes(Four joints, const Bodies& bodies, const LaneMatrix& basisA, const LaneMatrix& basisB,
+                              btScalar fps, btScalar cfm, LaneRow* rows, int& row);
 
   // What getInfo2 reads, first and together: a step then touches as few of the joint's
   // cache lines as it can.
@@ -139,6 +176,7 @@ class DriveConstraint : public btTypedConstraint {
   bool swingZDrive_ = false;
   int linearRowCount_ = 0;
   int rowCount_ = 0;
+  unsigned rowLayout_ = 0;  // the flags above, a bit each, and the locked linear axes
 
   // Read when a setting changes, and by the limit rows.
   btQuaternion startToJoint_;   // R0 · J

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
@@ -13,6 +14,7 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include "platform/physics/BodyIntegration.h"
+#include "platform/physics/DriveConstraint.h"
 #include "platform/physics/Float4.h"
 
 namespace tumble {
@@ -46,32 +48,6 @@ btVector3 VelocityNoDelta(const State& s, const btVector3& relPos) {
   if (s.body == nullptr) return btVector3(0, 0, 0);
   return s.linearVelocity + s.externalForceImpulse + (s.angularVelocity + s.externalTorqueImpulse).cross(relPos);
 }
-
-// A btVector3 in every lane: its three floats as Float4s, loaded from and stored to lane columns.
-struct LaneVector {
-  Float4 x, y, z;
-  static LaneVector Load(const float (&v)[3][4]) { return {Float4::Load(v[0]), Float4::Load(v[1]), Float4::Load(v[2])}; }
-  void Store(float (&v)[3][4]) const {
-    x.Store(v[0]);
-    y.Store(v[1]);
-    z.Store(v[2]);
-  }
-  // btVector3::dot: (x·x + y·y) + z·z.
-  Float4 Dot(const LaneVector& o) const { return x * o.x + y * o.y + z * o.z; }
-  LaneVector operator*(const LaneVector& o) const { return {x * o.x, y * o.y, z * o.z}; }
-  LaneVector operator*(Float4 s) const { return {x * s, y * s, z * s}; }
-  Float4 NonZero() const { return (x != Float4(0)) | (y != Float4(0)) | (z != Float4(0)); }
-  LaneVector operator+(const LaneVector& o) const { return {x + o.x, y + o.y, z + o.z}; }
-  LaneVector operator-(const LaneVector& o) const { return {x - o.x, y - o.y, z - o.z}; }
-  LaneVector operator-() const { return {-x, -y, -z}; }
-  // btVector3::cross.
-  LaneVector Cross(const LaneVector& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-  // The vector where mask is set, zeros elsewhere.
-  LaneVector Where(Float4 mask) const {
-    const Float4 zero(0.f);
-    return {Float4::Select(mask, x, zero), Float4::Select(mask, y, zero), Float4::Select(mask, z, zero)};
-  }
-};
 
 // btMatrix3x3 times btVector3: each row's dot with the vector.
 LaneVector Times(const float (&m)[3][3][4], const LaneVector& v) {
@@ -146,6 +122,7 @@ void ImpulseSolver::Start(const Island* islands, int count, const btContactSolve
   velocities_.assign(slots, Velocities{});
   pushTurn_.assign(slots, Velocities{});
   factors_.assign(slots, Velocities{});
+  if (bodyColumns_.size() < slots) bodyColumns_.resize(slots);
 }
 
 // btSequentialImpulseConstraintSolver::convertBodies and initSolverBody. A body's solver slot
@@ -160,7 +137,7 @@ void ImpulseSolver::ConvertBodies(int lane) {
     assert(IsMoving(*rb));
     rb->setCompanionId(i + 1);
     BodyState& s = l.bodies[static_cast<size_t>(i) + 1];
-    s = ReadBody(*rb, h);
+    ReadBody(*rb, h, s);
     if (rb->getInvMass() != 0) {
       const int flags = rb->getFlags();
       if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
@@ -174,6 +151,7 @@ void ImpulseSolver::ConvertBodies(int lane) {
         s.externalTorqueImpulse += GyroscopicImpulseImplicitBody(*rb, h);
       }
     }
+    PutBody(bodyColumns_[static_cast<size_t>(i) + 1], lane, *rb, s);
     Put(factors_[static_cast<size_t>(i) + 1].linear, lane, s.linearFactor);
     Put(factors_[static_cast<size_t>(i) + 1].angular, lane, s.angularFactor);
     const btVector3 one(1, 1, 1);
@@ -203,7 +181,7 @@ const ImpulseSolver::BodyState& ImpulseSolver::StillStateOf(const btCollisionObj
   static const BodyState kFixed;
   const btRigidBody* rb = btRigidBody::upcast(&object);
   if (rb == nullptr || !rb->isKinematicObject()) return kFixed;
-  kinematic = ReadBody(*rb, info_->m_timeStep);
+  ReadBody(*rb, info_->m_timeStep, kinematic);
   return kinematic;
 }
 
@@ -221,9 +199,8 @@ bool ImpulseSolver::Responds(int lane, const btCollisionObject& object) const {
 }
 
 // What btSequentialImpulseConstraintSolver::initSolverBody reads of a body, before gyroscopic
-// forces.
-ImpulseSolver::BodyState ImpulseSolver::ReadBody(const btRigidBody& rb, btScalar h) {
-  BodyState s;
+// forces, written in place (every field).
+void ImpulseSolver::ReadBody(const btRigidBody& rb, btScalar h, BodyState& s) {
   s.body = const_cast<btRigidBody*>(&rb);
   s.worldTransform = rb.getWorldTransform();
   s.invMass = btVector3(rb.getInvMass(), rb.getInvMass(), rb.getInvMass()) * rb.getLinearFactor();
@@ -233,7 +210,6 @@ ImpulseSolver::BodyState ImpulseSolver::ReadBody(const btRigidBody& rb, btScalar
   s.angularVelocity = rb.getAngularVelocity();
   s.externalForceImpulse = rb.getTotalForce() * rb.getInvMass() * h;
   s.externalTorqueImpulse = rb.getTotalTorque() * rb.getInvInertiaTensorWorld() * h;
-  return s;
 }
 
 // The first two passes of btSequentialImpulseConstraintSolver::convertJoints.
@@ -325,8 +301,9 @@ void ImpulseSolver::LayOutBlocks() {
 }
 
 // btSequentialImpulseConstraintSolver::convertJoint, the k-th constraint of every lane at once:
-// each lane's getInfo2 writes into a scratch of compact rows, then the rows of the lanes are
-// converted side by side, every lane with the arithmetic of Bullet's loop over its rows.
+// DriveConstraints alike write the lanes' rows at once, any other constraint's getInfo2 writes
+// into a scratch of compact rows; then the rows of the lanes are converted side by side, every
+// lane with the arithmetic of Bullet's loop over its rows.
 void ImpulseSolver::ConvertJoints() {
   const size_t constraints = jointBlockStart_.size() - 1;
   for (size_t c = 0; c < constraints; ++c) {
@@ -343,14 +320,24 @@ void ImpulseSolver::ConvertJoints() {
     // ReadJoint fills every field of a lane with the constraint; the others compute on zeros.
     JointBodies bodies;
     if (!everyLane) bodies = JointBodies{};
-    for (int lane = 0; lane < laneCount_; ++lane) {
-      if (rowCounts[lane] > 0) ReadJoint(lane, *lanes_[lane].island.constraints[c], blocks, bodies);
+    const DriveConstraint* drives[kLanes] = {};
+    if (DrivesAlike(c, rowCounts, drives)) {
+      ConvertDrives(c, rowCounts, drives, bodies);
+      continue;
     }
-    if (noRows_.size() < static_cast<size_t>(blocks)) noRows_.resize(static_cast<size_t>(blocks), ScratchRow{});
     int only = -1;  // the one lane with this constraint, if only one has it
     for (int lane = 0; lane < kLanes; ++lane) {
       if (rowCounts[lane] > 0) only = only == -1 ? lane : kLanes;
     }
+    if (only >= 0 && only < kLanes && LoneDrivesAlike(c, only, drives)) {
+      ConvertLoneDrives(c, only, drives);
+      c += kLanes - 1;
+      continue;
+    }
+    for (int lane = 0; lane < laneCount_; ++lane) {
+      if (rowCounts[lane] > 0) ReadJoint(lane, *lanes_[lane].island.constraints[c], blocks, bodies);
+    }
+    if (noRows_.size() < static_cast<size_t>(blocks)) noRows_.resize(static_cast<size_t>(blocks), ScratchRow{});
     if (only >= 0 && only < kLanes) {
       ConvertLaneRows(bodies, only, rowCounts[only], firstBlock);
       continue;
@@ -364,31 +351,108 @@ void ImpulseSolver::ConvertJoints() {
       }
       const int block = firstBlock + j;
       Rows& r = joints_[static_cast<size_t>(block)];
-      const unsigned linear = ConvertJointRows(bodies, s, r, jointLinear_[static_cast<size_t>(block)]);
-      BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
-      info.lanes |= lanes;
-      info.linear = info.linear || (linear & lanes) != 0;
-      for (int lane = 0; lane < kLanes; ++lane) {
-        if ((lanes >> lane & 1u) == 0) continue;
-        overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
-        info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
-      }
+      const unsigned linear =
+          ConvertJointRows(bodies.a, bodies.b, bodies, TransposeRows(s), r, jointLinear_[static_cast<size_t>(block)]);
+      MarkJointBlock(block, lanes, linear, bodies, FewestIterations(lanes, bodies));
     }
   }
+}
+
+// Whether the lanes that have the c-th constraint (two at least) have DriveConstraints with the
+// same rows, which WriteLaneRows writes at once; then drives holds them, a lane without the
+// constraint taking another's, whose rows it computes on zero bodies and MarkBlocks clears.
+bool ImpulseSolver::DrivesAlike(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* (&drives)[kLanes]) const {
+  int present = 0;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    if (rowCounts[lane] == 0) continue;
+    const btTypedConstraint& constraint = *lanes_[lane].island.constraints[c];
+    if (typeid(constraint) != typeid(DriveConstraint)) return false;
+    const auto& drive = static_cast<const DriveConstraint&>(constraint);
+    if (!drive.HasLaneRows() || (present > 0 && !DriveConstraint::SameRows(*drives[0], drive))) return false;
+    drives[present++] = &drive;
+  }
+  if (present < 2) return false;
+  for (int lane = kLanes - 1; lane >= 0; --lane) {
+    drives[lane] = rowCounts[lane] > 0 ? drives[--present] : drives[0];
+  }
+  return true;
+}
+
+// The c-th constraint of every lane, DriveConstraints alike: their rows four lanes at once.
+void ImpulseSolver::ConvertDrives(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* const (&drives)[kLanes],
+                                  JointBodies& bodies) {
+  unsigned lanes = 0;
+  for (int lane = 0; lane < laneCount_; ++lane) {
+    if (rowCounts[lane] == 0) continue;
+    lanes |= 1u << lane;
+    ReadJointParameters(lane, *lanes_[lane].island.constraints[c], bodies, lane);
+    bodies.damping[lane] = info_->m_damping;
+  }
+  // A moving body in the same slot of every lane has its column already (ConvertBodies).
+  const int first = std::countr_zero(lanes);
+  const bool cachedA = bodies.bodyA[first] > 0 && (Float4::EqualLanes(bodies.bodyA, bodies.bodyA[first]) & lanes) == lanes;
+  const bool cachedB = bodies.bodyB[first] > 0 && (Float4::EqualLanes(bodies.bodyB, bodies.bodyB[first]) & lanes) == lanes;
+  for (int lane = 0; lane < laneCount_ && !(cachedA && cachedB); ++lane) {
+    if (rowCounts[lane] == 0) continue;
+    const btTypedConstraint& constraint = *lanes_[lane].island.constraints[c];
+    const btRigidBody& rbA = constraint.getRigidBodyA();
+    const btRigidBody& rbB = constraint.getRigidBodyB();
+    if (!cachedA) PutBody(bodies.a, lane, rbA, StateOf(lane, rbA, kinematic_[lane][0]));
+    if (!cachedB) PutBody(bodies.b, lane, rbB, StateOf(lane, rbB, kinematic_[lane][1]));
+  }
+  const BodyColumns& a = cachedA ? bodyColumns_[static_cast<size_t>(bodies.bodyA[first])] : bodies.a;
+  const BodyColumns& b = cachedB ? bodyColumns_[static_cast<size_t>(bodies.bodyB[first])] : bodies.b;
+  const int firstBlock = jointBlockStart_[c];
+  const int blocks = jointBlockStart_[c + 1] - firstBlock;
+  DriveConstraint::LaneRow rows[DriveConstraint::kMaxLaneRows];
+  assert(blocks <= DriveConstraint::kMaxLaneRows);
+  DriveConstraint::WriteLaneRows(drives, 1.f / info_->m_timeStep, info_->m_erp, info_->m_globalCfm, rows);
+  const int fewest = FewestIterations(lanes, bodies);
+  for (int j = 0; j < blocks; ++j) {
+    const int block = firstBlock + j;
+    const unsigned linear = ConvertJointRows(a, b, bodies, rows[j], joints_[static_cast<size_t>(block)],
+                                             jointLinear_[static_cast<size_t>(block)]);
+    MarkJointBlock(block, lanes, linear, bodies, fewest);
+  }
+}
+
+// What the solver keeps of a joint block's lanes besides its rows; fewest is the fewest
+// iterations of the lanes' constraints.
+void ImpulseSolver::MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies,
+                                   int fewest) {
+  BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+  info.lanes |= lanes;
+  info.linear = info.linear || (linear & lanes) != 0;
+  info.fewestIterations = std::min(info.fewestIterations, fewest);
+  int* iterations = &overrideIterations_[static_cast<size_t>(block) * kLanes];
+  if (lanes == (1u << kLanes) - 1) {
+    std::memcpy(iterations, bodies.iterations, sizeof bodies.iterations);
+    return;
+  }
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((lanes >> lane & 1u) != 0) iterations[lane] = bodies.iterations[lane];
+  }
+}
+
+int ImpulseSolver::FewestIterations(unsigned lanes, const JointBodies& bodies) {
+  int fewest = 1 << 30;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((lanes >> lane & 1u) != 0) fewest = std::min(fewest, bodies.iterations[lane]);
+  }
+  return fewest;
 }
 
 // A constraint only one lane has (an island alone in its group, or the others without it):
 // four of its rows at once instead, the lane's bodies in every column, each row then copied
 // to the lane's column of its block.
 void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock) {
-  for (float(*v)[3][4] : {&bodies.angularFactorA, &bodies.angularFactorB, &bodies.linearVelocityA,
-                          &bodies.linearVelocityB, &bodies.angularVelocityA, &bodies.angularVelocityB,
-                          &bodies.pushFactorA, &bodies.pushFactorB, &bodies.invInertiaA[0], &bodies.invInertiaA[1],
-                          &bodies.invInertiaA[2], &bodies.invInertiaB[0], &bodies.invInertiaB[1],
-                          &bodies.invInertiaB[2]}) {
-    for (float(&k)[4] : *v) k[0] = k[1] = k[2] = k[3] = k[lane];
+  for (BodyColumns* c : {&bodies.a, &bodies.b}) {
+    for (float(*v)[3][4] : {&c->angularFactor, &c->linearVelocity, &c->angularVelocity, &c->pushFactor,
+                            &c->invInertia[0], &c->invInertia[1], &c->invInertia[2]}) {
+      for (float(&k)[4] : *v) k[0] = k[1] = k[2] = k[3] = k[lane];
+    }
   }
-  for (float(*v)[4] : {&bodies.invMassA, &bodies.invMassB, &bodies.breaking, &bodies.damping}) {
+  for (float(*v)[4] : {&bodies.a.invMass, &bodies.b.invMass, &bodies.breaking, &bodies.damping}) {
     (*v)[0] = (*v)[1] = (*v)[2] = (*v)[3] = (*v)[lane];
   }
   const std::vector<ScratchRow>& scratch = scratch_[lane];
@@ -397,34 +461,84 @@ void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount,
     for (int k = 0; k < kLanes; ++k) s[k] = j + k < rowCount ? &scratch[static_cast<size_t>(j + k)] : &noRows_[0];
     Rows rows;
     LinearRows linear;
-    const unsigned nonZero = ConvertJointRows(bodies, s, rows, linear);
+    const unsigned nonZero = ConvertJointRows(bodies.a, bodies.b, bodies, TransposeRows(s), rows, linear);
     for (int k = 0; k < kLanes && j + k < rowCount; ++k) {
-      const int block = firstBlock + j + k;
-      Rows& r = joints_[static_cast<size_t>(block)];
-      LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
-      for (auto [from, to] : {std::pair{&rows.relpos1CrossNormal, &r.relpos1CrossNormal},
-                              {&rows.relpos2CrossNormal, &r.relpos2CrossNormal},
-                              {&rows.angularComponentA, &r.angularComponentA},
-                              {&rows.angularComponentB, &r.angularComponentB},
-                              {&linear.contactNormal1, &lin.contactNormal1},
-                              {&linear.contactNormal2, &lin.contactNormal2}, {&linear.pushA, &lin.pushA},
-                              {&linear.pushB, &lin.pushB}}) {
-        Put(*to, lane, Column(*from, k));
-      }
-      r.rhs[lane] = rows.rhs[k];
-      r.cfm[lane] = rows.cfm[k];
-      r.jacDiagABInv[lane] = rows.jacDiagABInv[k];
-      r.lowerLimit[lane] = rows.lowerLimit[k];
-      r.upperLimit[lane] = rows.upperLimit[k];
-      r.appliedImpulse[lane] = 0;
-      r.inverseJacDiag[lane] = rows.inverseJacDiag[k];
-      r.bodyA[lane] = bodies.bodyA[lane];
-      r.bodyB[lane] = bodies.bodyB[lane];
-      BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
-      info.lanes |= 1u << lane;
-      info.linear = info.linear || (nonZero >> k & 1u) != 0;
-      overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[lane];
-      info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[lane]);
+      PutLaneRow(rows, linear, k, (nonZero >> k & 1u) != 0, firstBlock + j + k, lane, bodies, lane);
+    }
+  }
+}
+
+// Column k of rows converted four at once into lane's column of a joint block, with what the
+// solver keeps of it; bodies' column from holds the row's slots and iterations.
+void ImpulseSolver::PutLaneRow(const Rows& rows, const LinearRows& linear, int k, bool hasLinear, int block, int lane,
+                               const JointBodies& bodies, int from) {
+  Rows& r = joints_[static_cast<size_t>(block)];
+  LinearRows& lin = jointLinear_[static_cast<size_t>(block)];
+  for (auto [source, to] : {std::pair{&rows.relpos1CrossNormal, &r.relpos1CrossNormal},
+                            {&rows.relpos2CrossNormal, &r.relpos2CrossNormal},
+                            {&rows.angularComponentA, &r.angularComponentA},
+                            {&rows.angularComponentB, &r.angularComponentB},
+                            {&linear.contactNormal1, &lin.contactNormal1},
+                            {&linear.contactNormal2, &lin.contactNormal2}, {&linear.pushA, &lin.pushA},
+                            {&linear.pushB, &lin.pushB}}) {
+    Put(*to, lane, Column(*source, k));
+  }
+  r.rhs[lane] = rows.rhs[k];
+  r.cfm[lane] = rows.cfm[k];
+  r.jacDiagABInv[lane] = rows.jacDiagABInv[k];
+  r.lowerLimit[lane] = rows.lowerLimit[k];
+  r.upperLimit[lane] = rows.upperLimit[k];
+  r.appliedImpulse[lane] = 0;
+  r.inverseJacDiag[lane] = rows.inverseJacDiag[k];
+  r.bodyA[lane] = bodies.bodyA[from];
+  r.bodyB[lane] = bodies.bodyB[from];
+  BlockInfo& info = jointInfo_[static_cast<size_t>(block)];
+  info.lanes |= 1u << lane;
+  info.linear = info.linear || hasLinear;
+  overrideIterations_[static_cast<size_t>(block) * kLanes + static_cast<size_t>(lane)] = bodies.iterations[from];
+  info.fewestIterations = std::min(info.fewestIterations, bodies.iterations[from]);
+}
+
+// Whether the c-th constraint and the three after it are only lane's, and DriveConstraints with
+// the same rows; then drives holds them.
+bool ImpulseSolver::LoneDrivesAlike(size_t c, int lane, const DriveConstraint* (&drives)[kLanes]) const {
+  const Lane& l = lanes_[lane];
+  if (c + kLanes > l.rowCounts.size()) return false;
+  for (int i = 0; i < kLanes; ++i) {
+    const size_t k = c + static_cast<size_t>(i);
+    if (l.rowCounts[k] == 0) return false;
+    for (int other = 0; other < laneCount_; ++other) {
+      if (other != lane && k < lanes_[other].rowCounts.size() && lanes_[other].rowCounts[k] > 0) return false;
+    }
+    const btTypedConstraint& constraint = *l.island.constraints[k];
+    if (typeid(constraint) != typeid(DriveConstraint)) return false;
+    const auto& drive = static_cast<const DriveConstraint&>(constraint);
+    if (!drive.HasLaneRows() || (i > 0 && !DriveConstraint::SameRows(*drives[0], drive))) return false;
+    drives[i] = &drive;
+  }
+  return true;
+}
+
+// Four constraints of one lane, DriveConstraints alike, a constraint in each column: their rows
+// at once, each column then copied to the lane's column of the constraint's block.
+void ImpulseSolver::ConvertLoneDrives(size_t c, int lane, const DriveConstraint* const (&drives)[kLanes]) {
+  JointBodies bodies;
+  for (int i = 0; i < kLanes; ++i) {
+    const btTypedConstraint& constraint = *lanes_[lane].island.constraints[c + static_cast<size_t>(i)];
+    ReadJointBodies(lane, constraint, bodies, i);
+    bodies.damping[i] = info_->m_damping;
+  }
+  DriveConstraint::LaneRow rows[DriveConstraint::kMaxLaneRows];
+  DriveConstraint::WriteLaneRows(drives, 1.f / info_->m_timeStep, info_->m_erp, info_->m_globalCfm, rows);
+  const int rowCount = lanes_[lane].rowCounts[c];
+  assert(rowCount <= DriveConstraint::kMaxLaneRows);
+  for (int j = 0; j < rowCount; ++j) {
+    Rows converted;
+    LinearRows linear;
+    const unsigned nonZero = ConvertJointRows(bodies.a, bodies.b, bodies, rows[j], converted, linear);
+    for (int i = 0; i < kLanes; ++i) {
+      const int block = jointBlockStart_[c + static_cast<size_t>(i)] + j;
+      PutLaneRow(converted, linear, i, (nonZero >> i & 1u) != 0, block, lane, bodies, i);
     }
   }
 }
@@ -432,15 +546,6 @@ void ImpulseSolver::ConvertLaneRows(JointBodies& bodies, int lane, int rowCount,
 // A lane's constraint: its rows from getInfo2 into the lane's scratch (rows past its own
 // count stay zeros), what they read of its bodies into the lane's column of bodies.
 void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies) {
-  Lane& l = lanes_[lane];
-  const btRigidBody& rbA = constraint.getRigidBodyA();
-  const btRigidBody& rbB = constraint.getRigidBodyB();
-  const BodyState& a = StateOf(lane, rbA, kinematic_[lane][0]);
-  const BodyState& b = StateOf(lane, rbB, kinematic_[lane][1]);
-  const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
-                                                                         : info_->m_numIterations;
-  l.maxIterations = std::max(l.maxIterations, iterations);
-
   std::vector<ScratchRow>& scratch = scratch_[lane];
   scratch.resize(static_cast<size_t>(blocks));
   for (ScratchRow& r : scratch) {
@@ -466,67 +571,89 @@ void ImpulseSolver::ReadJoint(int lane, btTypedConstraint& constraint, int block
   info2.m_upperLimit = &first.upper;
   info2.m_numIterations = info_->m_numIterations;
   constraint.getInfo2(&info2);
-
-  const btVector3 zero(0, 0, 0);
-  const btMatrix3x3& invInertiaA = rbA.getInvInertiaTensorWorld();
-  const btMatrix3x3& invInertiaB = rbB.getInvInertiaTensorWorld();
-  for (int k = 0; k < 3; ++k) {
-    Put(bodies.invInertiaA[k], lane, invInertiaA[k]);
-    Put(bodies.invInertiaB[k], lane, invInertiaB[k]);
-  }
-  Put(bodies.angularFactorA, lane, rbA.getAngularFactor());
-  Put(bodies.angularFactorB, lane, rbB.getAngularFactor());
-  Put(bodies.linearVelocityA, lane, rbA.getLinearVelocity() + (a.body != nullptr ? a.externalForceImpulse : zero));
-  Put(bodies.linearVelocityB, lane, rbB.getLinearVelocity() + (b.body != nullptr ? b.externalForceImpulse : zero));
-  Put(bodies.angularVelocityA, lane, rbA.getAngularVelocity() + (a.body != nullptr ? a.externalTorqueImpulse : zero));
-  Put(bodies.angularVelocityB, lane, rbB.getAngularVelocity() + (b.body != nullptr ? b.externalTorqueImpulse : zero));
-  Put(bodies.pushFactorA, lane, a.invMass);
-  Put(bodies.pushFactorB, lane, b.invMass);
-  bodies.invMassA[lane] = rbA.getInvMass();
-  bodies.invMassB[lane] = rbB.getInvMass();
-  bodies.breaking[lane] = constraint.getBreakingImpulseThreshold();
+  ReadJointBodies(lane, constraint, bodies, lane);
   bodies.damping[lane] = info2.m_damping;
-  bodies.bodyA[lane] = SlotOf(rbA);
-  bodies.bodyB[lane] = SlotOf(rbB);
-  bodies.iterations[lane] = iterations;
 }
 
-// Bullet's per-row arithmetic of convertJoint on four rows: each column's row s[i] with the
-// bodies of column i. Columns without a row compute on zeros, to be cleared or left. Returns
-// bit i where row i has a linear part.
-unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
-                                         LinearRows& lin) {
-  Float4 j1Linear[4], j1Angular[4], j2Linear[4], j2Angular[4], limits[4];
-  Float4::Transpose(s[0]->j1Linear, s[1]->j1Linear, s[2]->j1Linear, s[3]->j1Linear, j1Linear);
-  Float4::Transpose(s[0]->j1Angular, s[1]->j1Angular, s[2]->j1Angular, s[3]->j1Angular, j1Angular);
-  Float4::Transpose(s[0]->j2Linear, s[1]->j2Linear, s[2]->j2Linear, s[3]->j2Linear, j2Linear);
-  Float4::Transpose(s[0]->j2Angular, s[1]->j2Angular, s[2]->j2Angular, s[3]->j2Angular, j2Angular);
-  Float4::Transpose(&s[0]->rhs, &s[1]->rhs, &s[2]->rhs, &s[3]->rhs, limits);  // rhs, cfm, lower, upper
-  const LaneVector n1{j1Linear[0], j1Linear[1], j1Linear[2]};
-  const LaneVector r1{j1Angular[0], j1Angular[1], j1Angular[2]};
-  const LaneVector n2{j2Linear[0], j2Linear[1], j2Linear[2]};
-  const LaneVector r2{j2Angular[0], j2Angular[1], j2Angular[2]};
-  const Float4 rhs = limits[0];
-  const Float4 cfm = limits[1];
+// What a lane's constraint's rows read of it and its bodies (but the damping), into a column of
+// bodies (the lane's unless given).
+void ImpulseSolver::ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies, int column) {
+  ReadJointParameters(lane, constraint, bodies, column);
+  const btRigidBody& rbA = constraint.getRigidBodyA();
+  const btRigidBody& rbB = constraint.getRigidBodyB();
+  PutBody(bodies.a, column, rbA, StateOf(lane, rbA, kinematic_[lane][0]));
+  PutBody(bodies.b, column, rbB, StateOf(lane, rbB, kinematic_[lane][1]));
+}
 
-  const Float4 breaking = Float4::Load(bodies.breaking);
-  const Float4 upper = Float4::Select(limits[3] >= breaking, breaking, limits[3]);
-  const Float4 lower = Float4::Select(limits[2] <= -breaking, -breaking, limits[2]);
-  const LaneVector iMJaA = Times(bodies.invInertiaA, r1);
-  const LaneVector iMJaB = Times(bodies.invInertiaB, r2);
-  const LaneVector angularA = iMJaA * LaneVector::Load(bodies.angularFactorA);
-  const LaneVector angularB = iMJaB * LaneVector::Load(bodies.angularFactorB);
-  Float4 sum = (n1 * Float4::Load(bodies.invMassA)).Dot(n1);
+void ImpulseSolver::ReadJointParameters(int lane, const btTypedConstraint& constraint, JointBodies& bodies,
+                                        int column) {
+  const int iterations = constraint.getOverrideNumSolverIterations() > 0 ? constraint.getOverrideNumSolverIterations()
+                                                                         : info_->m_numIterations;
+  lanes_[lane].maxIterations = std::max(lanes_[lane].maxIterations, iterations);
+  bodies.breaking[column] = constraint.getBreakingImpulseThreshold();
+  bodies.bodyA[column] = SlotOf(constraint.getRigidBodyA());
+  bodies.bodyB[column] = SlotOf(constraint.getRigidBodyB());
+  bodies.iterations[column] = iterations;
+}
+
+// A body's column as the rows read it; s is its state as StateOf gives it.
+void ImpulseSolver::PutBody(BodyColumns& to, int lane, const btRigidBody& rb, const BodyState& s) {
+  const btVector3 zero(0, 0, 0);
+  const btMatrix3x3& invInertia = rb.getInvInertiaTensorWorld();
+  for (int k = 0; k < 3; ++k) Put(to.invInertia[k], lane, invInertia[k]);
+  Put(to.angularFactor, lane, rb.getAngularFactor());
+  Put(to.linearVelocity, lane, rb.getLinearVelocity() + (s.body != nullptr ? s.externalForceImpulse : zero));
+  Put(to.angularVelocity, lane, rb.getAngularVelocity() + (s.body != nullptr ? s.externalTorqueImpulse : zero));
+  Put(to.pushFactor, lane, s.invMass);
+  to.invMass[lane] = rb.getInvMass();
+}
+
+// Four scratch rows as a row of four lanes.
+DriveConstraint::LaneRow ImpulseSolver::TransposeRows(const ScratchRow* const (&s)[kLanes]) {
+  DriveConstraint::LaneRow r;
+  r.j1Linear = LaneVector::Gather(s[0]->j1Linear, s[1]->j1Linear, s[2]->j1Linear, s[3]->j1Linear);
+  r.j1Angular = LaneVector::Gather(s[0]->j1Angular, s[1]->j1Angular, s[2]->j1Angular, s[3]->j1Angular);
+  r.j2Linear = LaneVector::Gather(s[0]->j2Linear, s[1]->j2Linear, s[2]->j2Linear, s[3]->j2Linear);
+  r.j2Angular = LaneVector::Gather(s[0]->j2Angular, s[1]->j2Angular, s[2]->j2Angular, s[3]->j2Angular);
+  Float4 limits[4];
+  Float4::Transpose(&s[0]->rhs, &s[1]->rhs, &s[2]->rhs, &s[3]->rhs, limits);
+  r.rhs = limits[0];
+  r.cfm = limits[1];
+  r.lower = limits[2];
+  r.upper = limits[3];
+  return r;
+}
+
+// Bullet's per-row arithmetic of convertJoint on four rows: each column's row with the bodies of
+// that column. Columns without a row compute on zeros (or another lane's numbers), to be cleared
+// or left. Returns bit i where row i has a linear part.
+unsigned ImpulseSolver::ConvertJointRows(const BodyColumns& a, const BodyColumns& b, const JointBodies& joint,
+                                         const DriveConstraint::LaneRow& in, Rows& r, LinearRows& lin) {
+  const LaneVector& n1 = in.j1Linear;
+  const LaneVector& r1 = in.j1Angular;
+  const LaneVector& n2 = in.j2Linear;
+  const LaneVector& r2 = in.j2Angular;
+  const Float4 rhs = in.rhs;
+  const Float4 cfm = in.cfm;
+
+  const Float4 breaking = Float4::Load(joint.breaking);
+  const Float4 upper = Float4::Select(in.upper >= breaking, breaking, in.upper);
+  const Float4 lower = Float4::Select(in.lower <= -breaking, -breaking, in.lower);
+  const LaneVector iMJaA = Times(a.invInertia, r1);
+  const LaneVector iMJaB = Times(b.invInertia, r2);
+  const LaneVector angularA = iMJaA * LaneVector::Load(a.angularFactor);
+  const LaneVector angularB = iMJaB * LaneVector::Load(b.angularFactor);
+  Float4 sum = (n1 * Float4::Load(a.invMass)).Dot(n1);
   sum = sum + iMJaA.Dot(r1);
-  sum = sum + (n2 * Float4::Load(bodies.invMassB)).Dot(n2);
+  sum = sum + (n2 * Float4::Load(b.invMass)).Dot(n2);
   sum = sum + iMJaB.Dot(r2);
   const Float4 jac = Float4::Select(sum.Abs() > Float4(SIMD_EPSILON), Float4(1.f) / sum, Float4(0.f));
   const Float4 vel1Dotn =
-      n1.Dot(LaneVector::Load(bodies.linearVelocityA)) + r1.Dot(LaneVector::Load(bodies.angularVelocityA));
+      n1.Dot(LaneVector::Load(a.linearVelocity)) + r1.Dot(LaneVector::Load(a.angularVelocity));
   const Float4 vel2Dotn =
-      n2.Dot(LaneVector::Load(bodies.linearVelocityB)) + r2.Dot(LaneVector::Load(bodies.angularVelocityB));
+      n2.Dot(LaneVector::Load(b.linearVelocity)) + r2.Dot(LaneVector::Load(b.angularVelocity));
   const Float4 relVel = vel1Dotn + vel2Dotn;
-  const Float4 velocityError = Float4(0.f) - relVel * Float4::Load(bodies.damping);
+  const Float4 velocityError = Float4(0.f) - relVel * Float4::Load(joint.damping);
   const Float4 penetrationImpulse = rhs * jac;
   const Float4 velocityImpulse = velocityError * jac;
 
@@ -541,12 +668,12 @@ unsigned ImpulseSolver::ConvertJointRows(const JointBodies& bodies, const Scratc
   upper.Store(r.upperLimit);
   Float4(0.f).Store(r.appliedImpulse);
   jac.StoreInverseDouble(r.inverseJacDiag);
-  std::memcpy(r.bodyA, bodies.bodyA, sizeof r.bodyA);
-  std::memcpy(r.bodyB, bodies.bodyB, sizeof r.bodyB);
+  std::memcpy(r.bodyA, joint.bodyA, sizeof r.bodyA);
+  std::memcpy(r.bodyB, joint.bodyB, sizeof r.bodyB);
   n1.Store(lin.contactNormal1);
   n2.Store(lin.contactNormal2);
-  (n1 * LaneVector::Load(bodies.pushFactorA)).Store(lin.pushA);
-  (n2 * LaneVector::Load(bodies.pushFactorB)).Store(lin.pushB);
+  (n1 * LaneVector::Load(a.pushFactor)).Store(lin.pushA);
+  (n2 * LaneVector::Load(b.pushFactor)).Store(lin.pushB);
   return (n1.NonZero() | n2.NonZero()).MaskBits();
 }
 

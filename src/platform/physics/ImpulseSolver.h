@@ -8,6 +8,8 @@
 #include <LinearMath/btTransform.h>
 #include <LinearMath/btVector3.h>
 
+#include "platform/physics/DriveConstraint.h"
+
 class btCollisionObject;
 class btManifoldPoint;
 class btPersistentManifold;
@@ -29,7 +31,9 @@ namespace tumble {
 //   lanes' rows are solved one by one, with the same arithmetic. A joint's rows, acting on the
 //   same two slots one after the other, keep those slots' velocities in registers from its
 //   first row to its last. Joint rows are converted the same way: the k-th constraint of
-//   every lane at once (Float4), each lane's arithmetic kept;
+//   every lane at once (Float4), each lane's arithmetic kept; DriveConstraints alike in the
+//   lanes (or four of a lone lane's) write their rows at once too (DriveConstraint::WriteLaneRows),
+//   others through getInfo2;
 //   contact and friction rows from the j-th solved point of every lane's k-th manifold, each lane's
 //   point and bodies gathered first (points with their own stiffness, contact parameters or
 //   friction anchors are set up one lane at a time).
@@ -161,20 +165,19 @@ class ImpulseSolver : public btConstraintSolver {
   void CountJointRows(int lane);
   void CountContactPoints(int lane);
   void LayOutBlocks();
-  // The k-th constraint of every lane: what the rows read of its two bodies, lane by lane.
+  // What a joint's rows read of one of its bodies, lane by lane.
+  struct alignas(16) BodyColumns {
+    float invInertia[3][3][4];
+    float angularFactor[3][4];
+    float linearVelocity[3][4];   // with the external force's impulse
+    float angularVelocity[3][4];  // with the external torque's impulse
+    float pushFactor[3][4];       // the inverse mass times the linear factor
+    float invMass[4];
+  };
+  // The k-th constraint of every lane: what the rows read of it and of its two bodies.
   struct alignas(16) JointBodies {
-    float invInertiaA[3][3][4];
-    float invInertiaB[3][3][4];
-    float angularFactorA[3][4];
-    float angularFactorB[3][4];
-    float linearVelocityA[3][4];  // with the external force's impulse
-    float linearVelocityB[3][4];
-    float angularVelocityA[3][4];  // with the external torque's impulse
-    float angularVelocityB[3][4];
-    float pushFactorA[3][4];  // the inverse mass times the linear factor
-    float pushFactorB[3][4];
-    float invMassA[4];
-    float invMassB[4];
+    BodyColumns a;
+    BodyColumns b;
     float breaking[4];
     float damping[4];
     int bodyA[4];
@@ -182,10 +185,23 @@ class ImpulseSolver : public btConstraintSolver {
     int iterations[4];
   };
   void ConvertJoints();
+  bool DrivesAlike(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* (&drives)[kLanes]) const;
+  void ConvertDrives(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* const (&drives)[kLanes],
+                     JointBodies& bodies);
   void ReadJoint(int lane, btTypedConstraint& constraint, int blocks, JointBodies& bodies);
+  bool LoneDrivesAlike(size_t c, int lane, const DriveConstraint* (&drives)[kLanes]) const;
+  void ConvertLoneDrives(size_t c, int lane, const DriveConstraint* const (&drives)[kLanes]);
+  void ReadJointBodies(int lane, const btTypedConstraint& constraint, JointBodies& bodies, int column);
+  void ReadJointParameters(int lane, const btTypedConstraint& constraint, JointBodies& bodies, int column);
+  static void PutBody(BodyColumns& to, int lane, const btRigidBody& rb, const BodyState& s);
   void ConvertLaneRows(JointBodies& bodies, int lane, int rowCount, int firstBlock);
-  unsigned ConvertJointRows(const JointBodies& bodies, const ScratchRow* const (&s)[kLanes], Rows& r,
-                            LinearRows& lin);
+  void PutLaneRow(const Rows& rows, const LinearRows& linear, int k, bool hasLinear, int block, int lane,
+                  const JointBodies& bodies, int from);
+  static DriveConstraint::LaneRow TransposeRows(const ScratchRow* const (&s)[kLanes]);
+  unsigned ConvertJointRows(const BodyColumns& a, const BodyColumns& b, const JointBodies& joint,
+                            const DriveConstraint::LaneRow& in, Rows& r, LinearRows& lin);
+  void MarkJointBlock(int block, unsigned lanes, unsigned linear, const JointBodies& bodies, int fewest);
+  static int FewestIterations(unsigned lanes, const JointBodies& bodies);
   // The k-th solved point of every lane's manifold at once: what its rows read, lane by lane.
   struct alignas(16) ContactPoints {
     float normal[3][4];
@@ -251,7 +267,7 @@ class ImpulseSolver : public btConstraintSolver {
   // StateOf of a static or kinematic body.
   const BodyState& StillStateOf(const btCollisionObject& object, BodyState& kinematic) const;
   bool Responds(int lane, const btCollisionObject& object) const;
-  static BodyState ReadBody(const btRigidBody& body, btScalar h);
+  static void ReadBody(const btRigidBody& body, btScalar h, BodyState& s);
   void ApplyImpulse(int slot, int lane, const btVector3& linearComponent, const btVector3& angularComponent,
                     float impulse);
 
@@ -286,6 +302,9 @@ class ImpulseSolver : public btConstraintSolver {
   Velocities discarded_;                 // what a gathered block's lanes must not write
   std::vector<Velocities> pushTurn_;     // split impulse velocities, by slot
   std::vector<Velocities> factors_;      // linear and angular factors, by slot (unless unitFactors_)
+  // What joint rows read of the moving bodies, by slot; lanes past a lane's bodies hold what
+  // an earlier solve left.
+  std::vector<BodyColumns> bodyColumns_;
 
   std::vector<int> jointBlockStart_;     // first block of each constraint index
   std::vector<int> contactBlockStart_;   // first block of each manifold index

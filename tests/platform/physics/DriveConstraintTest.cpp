@@ -3,6 +3,8 @@
 #include "platform/physics/DriveConstraint.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -516,6 +518,28 @@ INSTANTIATE_TEST_SUITE_P(Pushes, AngularLimits,
                                            LimitCase{"SwingDown", {0, -20, 0}, 0, -10}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
+// Where getInfo2 writes: rows of rowFloats floats, each field at its offset in a row.
+struct RowOffsets {
+  int j1Linear, j1Angular, j2Linear, j2Angular, error, cfm, lower, upper;
+};
+
+btTypedConstraint::btConstraintInfo2 Info2(btScalar* rows, int rowFloats, const RowOffsets& at, btScalar fps,
+                                           btScalar erp) {
+  btTypedConstraint::btConstraintInfo2 info2{};
+  info2.fps = fps;
+  info2.erp = erp;
+  info2.rowskip = rowFloats;
+  info2.m_J1linearAxis = rows + at.j1Linear;
+  info2.m_J1angularAxis = rows + at.j1Angular;
+  info2.m_J2linearAxis = rows + at.j2Linear;
+  info2.m_J2angularAxis = rows + at.j2Angular;
+  info2.m_constraintError = rows + at.error;
+  info2.cfm = rows + at.cfm;
+  info2.m_lowerLimit = rows + at.lower;
+  info2.m_upperLimit = rows + at.upper;
+  return info2;
+}
+
 // getInfo1 counts the rows from the settings alone; getInfo2 must then write exactly that
 // many, in any pose: a row too many would run past the solver's buffer, one too few leaves a
 // row unset. Every mix of linear locks, angular motions and active drives, in a turned pose.
@@ -544,18 +568,8 @@ TEST(DriveConstraintRows, GetInfo2WritesExactlyTheRowsGetInfo1Counts) {
           btTypedConstraint::btConstraintInfo1 info1;
           j.getInfo1(&info1);
           std::vector<btScalar> rows(static_cast<size_t>(info1.m_numConstraintRows + 1) * kRowFloats, kUnset);
-          btTypedConstraint::btConstraintInfo2 info2{};
-          info2.fps = 50;
-          info2.erp = btScalar(0.5);
-          info2.rowskip = kRowFloats;
-          info2.m_J1linearAxis = &rows[0];
-          info2.m_J1angularAxis = &rows[3];
-          info2.m_J2linearAxis = &rows[6];
-          info2.m_J2angularAxis = &rows[9];
-          info2.m_constraintError = &rows[12];
-          info2.cfm = &rows[13];
-          info2.m_lowerLimit = &rows[14];
-          info2.m_upperLimit = &rows[15];
+          btTypedConstraint::btConstraintInfo2 info2 =
+              Info2(rows.data(), kRowFloats, {0, 3, 6, 9, 12, 13, 14, 15}, 50, btScalar(0.5));
           j.getInfo2(&info2);
           b->getWorldTransform().setRotation(AxisAngle({1, 2, 3}, 20));
           for (int r = 0; r < info1.m_numConstraintRows; ++r) {
@@ -620,6 +634,106 @@ TEST(DriveConstraint, SanitisesDriveValues) {
   w.Step(10);
   EXPECT_TRUE(Finite(*b));
 }
+
+// The rows of four joints written at once must be each joint's getInfo2 rows to the bit, for
+// every mix of rows and in the poses where its arithmetic branches: a half turn of swing (no
+// twist defined; a body basis with negative trace), springs too weak for a soft row (the
+// explicit impulse), bodies that cannot turn (no drive), finite and unbounded forces.
+struct LaneRowsCase {
+  const char* name;
+  bool world;  // A is the fixed body
+  DriveConstraint::LinearMotions linear;
+  bool twistDrive;
+  bool swingDrive;
+};
+
+class LaneRows : public ::testing::TestWithParam<LaneRowsCase> {};
+
+TEST_P(LaneRows, EachLaneEqualsItsGetInfo2ToTheBit) {
+  const LaneRowsCase& c = GetParam();
+  RawWorld w(btVector3(0, 0, 0));
+  // Bases with a negative trace in the first two (a turn mostly about X, a half turn about Y),
+  // and in the last lane's A (its turn about Z).
+  const btQuaternion bTurns[4] = {AxisAngle({1, btScalar(0.2), btScalar(0.1)}, 200), AxisAngle({0, 1, 0}, 180),
+                                  AxisAngle({3, -1, 2}, 250), AxisAngle({1, 0, 1}, 70)};
+  const btScalar springs[4] = {300, 2000, 1, btScalar(0.5)};
+  DriveConstraint* joints[4];
+  for (int lane = 0; lane < 4; ++lane) {
+    const btVector3 at(btScalar(lane) * 3, 2, 0);
+    btRigidBody* a = c.world ? &btTypedConstraint::getFixedBody()
+                             : AddBox(w, 2, {0.1f, 0.2f, 0.1f}, AxisAngle({0, 0, 1}, btScalar(lane) * 50), at);
+    btRigidBody* b = AddBox(w, btScalar(1 + lane), {0.1f, 0.2f, 0.15f}, AxisAngle({1, 1, 0}, 10), at + btVector3(0, 0.4f, 0));
+    const btTransform frameInB(AxisAngle({0, 1, 1}, btScalar(lane) * 30), btVector3(0, -0.2f, 0));
+    const btTransform frameInA = a->getCenterOfMassTransform().inverse() * b->getCenterOfMassTransform() * frameInB;
+    auto j = std::make_unique<DriveConstraint>(*a, *b, frameInA, frameInB, c.linear);
+    if (c.twistDrive) j->SetAngularXDrive(springs[lane], lane == 2 ? 1 : 0, lane == 1 ? 20 : lane == 2 ? 1 : kInf);
+    if (c.swingDrive) j->SetAngularYZDrive(springs[lane], lane == 0 ? 1 : 0, lane == 2 ? 3 : kInf);
+    const btQuaternion target = AxisAngle({1, 0, 0}, btScalar(lane) * 15);
+    j->SetTargetRotation(target);
+    // Move B after the start pose was taken; anchored to the world, the second lane's drive
+    // then has a half turn of swing to go. The last lane's bodies cannot turn.
+    const btQuaternion jointToB = frameInB.getRotation();
+    const btQuaternion halfTurn = b->getOrientation() * jointToB * target.inverse() *
+                                  AxisAngle({0, 1, 0}, 180).inverse() * jointToB.inverse();
+    const btQuaternion turn = lane == 1 && c.world ? halfTurn : bTurns[lane];
+    b->setWorldTransform(btTransform(turn, at + btVector3(0.01f, 0.42f, -0.02f)));
+    b->setAngularVelocity(btVector3(1, -2, btScalar(lane)) * (lane == 2 ? 10 : 1));  // the third's drive clamped
+    for (btRigidBody* body : {a, b}) {
+      if (body == &btTypedConstraint::getFixedBody()) continue;
+      if (lane == 3) body->setMassProps(1, btVector3(0, 0, 0));
+      body->updateInertiaTensor();
+    }
+    joints[lane] = w.AddConstraint(std::move(j));
+  }
+  btTypedConstraint::btConstraintInfo1 info1;
+  joints[0]->getInfo1(&info1);
+  const int rows = info1.m_numConstraintRows;
+  ASSERT_GT(rows, 0);
+  ASSERT_LE(rows, DriveConstraint::kMaxLaneRows);
+  const btScalar fps = 50, erp = btScalar(0.2), cfm = btScalar(0.001);
+  DriveConstraint::LaneRow lanes[DriveConstraint::kMaxLaneRows];
+  const DriveConstraint* const four[4] = {joints[0], joints[1], joints[2], joints[3]};
+  DriveConstraint::WriteLaneRows(four, fps, erp, cfm, lanes);
+
+  for (int lane = 0; lane < 4; ++lane) {
+    ASSERT_TRUE(joints[lane]->HasLaneRows() && DriveConstraint::SameRows(*joints[0], *joints[lane]));
+    // A row as Bullet's solver hands it to getInfo2.
+    constexpr int kRowFloats = 20;
+    std::vector<btScalar> scratch(static_cast<size_t>(rows) * kRowFloats, 0);
+    for (int r = 0; r < rows; ++r) {
+      scratch[static_cast<size_t>(r) * kRowFloats + 18] = -kInf;
+      scratch[static_cast<size_t>(r) * kRowFloats + 19] = kInf;
+    }
+    scratch[17] = cfm;
+    btTypedConstraint::btConstraintInfo2 info2 =
+        Info2(scratch.data(), kRowFloats, {0, 4, 8, 12, 16, 17, 18, 19}, fps, erp);
+    joints[lane]->getInfo2(&info2);
+    for (int r = 0; r < rows; ++r) {
+      const DriveConstraint::LaneRow& l = lanes[r];
+      const Float4 columns[16] = {l.j1Linear.x, l.j1Linear.y, l.j1Linear.z, l.j1Angular.x,
+                                  l.j1Angular.y, l.j1Angular.z, l.j2Linear.x, l.j2Linear.y,
+                                  l.j2Linear.z, l.j2Angular.x, l.j2Angular.y, l.j2Angular.z,
+                                  l.rhs, l.cfm, l.lower, l.upper};
+      const int offsets[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 19};
+      for (int f = 0; f < 16; ++f) {
+        alignas(16) float v[4];
+        columns[f].Store(v);
+        const btScalar expected = scratch[static_cast<size_t>(r) * kRowFloats + static_cast<size_t>(offsets[f])];
+        EXPECT_EQ(std::bit_cast<uint32_t>(v[lane]), std::bit_cast<uint32_t>(expected))
+            << "lane " << lane << " row " << r << " float " << offsets[f] << ": " << v[lane] << " vs " << expected;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LaneRows,
+    ::testing::Values(LaneRowsCase{"WorldAnchored", true, DriveConstraint::kAllFree, true, true},
+                      LaneRowsCase{"LockedChild", false, DriveConstraint::kAllLocked, true, true},
+                      LaneRowsCase{"TwistDriveOnly", false, {Motion::Locked, Motion::Free, Motion::Locked}, true, false},
+                      LaneRowsCase{"SwingDriveOnly", false, DriveConstraint::kAllLocked, false, true},
+                      LaneRowsCase{"LocksOnly", false, DriveConstraint::kAllLocked, false, false}),
+    [](const ::testing::TestParamInfo<LaneRowsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tumble::test
