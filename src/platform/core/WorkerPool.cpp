@@ -85,6 +85,16 @@ void WorkerPool::RunJob(int count, Call call, void* context) {
   ticket_.store(Ticket(job, kClosed), std::memory_order_relaxed);
 }
 
+void WorkerPool::WakeSleepers() {
+  // Sequentially consistent, against sleepers_ here and awake_ in a sleeper's wait: either the
+  // worker sees the Awake before it sleeps, or this sees the sleeper and wakes it.
+  awake_.fetch_add(1);
+  if (sleepers_.load() > 0) {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_all();
+  }
+}
+
 void WorkerPool::TakeItems(uint32_t job, int thread) {
   uint64_t ticket = ticket_.load(std::memory_order_acquire);
   for (;;) {
@@ -118,10 +128,11 @@ void WorkerPool::WorkerLoop(int thread) {
     if (!fresh()) {
       std::unique_lock<std::mutex> lock(mutex_);
       sleepers_.fetch_add(1);
-      wake_.wait(lock, fresh);
+      wake_.wait(lock, [&] { return fresh() || awake_.load() > 0; });
       sleepers_.fetch_sub(1);
     }
     if (stopping_.load()) return;
+    if (!fresh()) continue;  // woken by an Awake before its first job: spin for it
     seen = JobOf(ticket_.load(std::memory_order_acquire));
     TakeItems(seen, thread);
   }
