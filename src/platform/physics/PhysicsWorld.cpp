@@ -34,7 +34,9 @@ constexpr int kMinSolverIterations = 10;
 // ragdoll is one tree), and only when there are two items or more: a few bodies cost less
 // than waking a thread.
 constexpr uint32_t kBodiesPerItem = 32;
-// The joints' preparation goes to the workers in runs of this many, when there are two or more.
+// The colliders' checks and the joints' preparation go to the workers in runs of this many,
+// when there are two runs or more.
+constexpr size_t kCollidersPerItem = 64;
 constexpr size_t kJointsPerItem = 64;
 // How far ahead the passes over the bodies fetch them: their own lines, then what those point to.
 constexpr size_t kOwnAhead = 8;
@@ -327,6 +329,48 @@ void PhysicsWorld::BuildPendingJoints() {
   for (Joint* j : waitingJoints_) QueueBuild(*j);
 }
 
+void PhysicsWorld::CheckColliders() {
+  const size_t items = (colliders_.size() + kCollidersPerItem - 1) / kCollidersPerItem;
+  if (items < 2 || world_->pool().threads() == 1) {
+    colliderCheckItems_ = 0;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
+      Collider* c = colliders_[i];
+      if (c->pending_) continue;
+      if (c->EditedSinceBuild()) {
+        QueueBuild(*c);
+      } else if (c->belowBody_ && c->body_ != nullptr) {
+        c->CheckPlacementOnBody();
+      }
+    }
+    return;
+  }
+  if (collidersLeft_.size() < items) collidersLeft_.resize(items);
+  colliderCheckItems_ = static_cast<int>(items);
+  world_->pool().Run(colliderCheckItems_, [this](int item, int) { CheckColliderRun(item); });
+  for (size_t item = 0; item < items; ++item) {
+    for (Collider* c : collidersLeft_[item]) {
+      if (c->EditedSinceBuild()) {
+        QueueBuild(*c);
+      } else {
+        c->CheckPlacementOnBody();
+      }
+    }
+  }
+}
+
+void PhysicsWorld::CheckColliderRun(int item) {
+  std::vector<Collider*>& left = collidersLeft_[static_cast<size_t>(item)];
+  left.clear();
+  const size_t end = std::min(colliders_.size(), (static_cast<size_t>(item) + 1) * kCollidersPerItem);
+  for (size_t i = static_cast<size_t>(item) * kCollidersPerItem; i < end; ++i) {
+    PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
+    Collider* c = colliders_[i];
+    if (c->pending_) continue;
+    if (c->EditedSinceBuild() || (c->belowBody_ && c->body_ != nullptr && c->PlacementToCheck())) left.push_back(c);
+  }
+}
+
 void PhysicsWorld::SortBodies() {
   for (Rigidbody* b : bodies_) {
     b->placed_ = false;
@@ -511,16 +555,7 @@ void PhysicsWorld::Simulate(float h) {
   const WorkerPool::Awake awake(world_->pool());
   {
     ProfileScope timed("components in");
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-      PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
-      Collider* c = colliders_[i];
-      if (c->pending_) continue;
-      if (c->EditedSinceBuild()) {
-        QueueBuild(*c);
-      } else if (c->belowBody_ && c->body_ != nullptr) {
-        c->CheckPlacementOnBody();
-      }
-    }
+    CheckColliders();
     BuildPending();
     PrepareBodies(h);
     PrepareJoints();

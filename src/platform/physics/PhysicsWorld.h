@@ -87,7 +87,9 @@ class PhysicsWorld : public SceneSystem {
   // The work items the last step's write-back of the poses was shared out in; 0 when it ran
   // as one loop.
   int writeBackItems() const { return writeBackItems_; }
-  // Likewise for the last step's preparation of the bodies and of the joints.
+  // Likewise for the last step's checks of the colliders and preparation of the bodies and of
+  // the joints.
+  int colliderCheckItems() const { return colliderCheckItems_; }
   int prepareBodyItems() const { return prepareBodyItems_; }
   int prepareJointItems() const { return prepareJointItems_; }
 
@@ -113,6 +115,12 @@ class PhysicsWorld : public SceneSystem {
   void RequeueCollidersBelow(Rigidbody& body);
   void ReleaseJointsOf(Rigidbody& body);
   void BuildPendingJoints();
+  // Each collider edited since it was built queued to be built again, and each below its body
+  // checked for a move against it: runs of colliders side by side on the workers where there
+  // are enough, the queueing and the checks that may log after them on one thread in the order
+  // of colliders_.
+  void CheckColliders();
+  void CheckColliderRun(int item);
   void CheckJointBreaks();
   void SortBodies();
   void PlaceAfterParents(Rigidbody& body);
@@ -181,6 +189,7 @@ class PhysicsWorld : public SceneSystem {
   std::vector<uint32_t> deferred_;
   std::atomic<bool> logsOwed_{false};  // a body prepared alone owes the log a line
   int writeBackItems_ = 0;
+  int colliderCheckItems_ = 0;
   int prepareBodyItems_ = 0;
   int prepareJointItems_ = 0;
   // By PrepareJoints' items, in the order of joints_: the joints to be made again, and those
@@ -190,6 +199,8 @@ class PhysicsWorld : public SceneSystem {
     std::vector<Joint*> breakable;
   };
   std::vector<JointsLeft> jointsLeft_;
+  // By CheckColliders' items, in the order of colliders_: those to queue or check on one thread.
+  std::vector<std::vector<Collider*>> collidersLeft_;
 };
 
 }  // namespace tumble

@@ -255,7 +255,7 @@ TEST(ParallelStepTest, SceneTreesWriteBackIdenticallyOnOneAndFourThreads) {
 // leaves to one thread, each twice in one step, in trees far apart: tunables (the lift's, above
 // a kinematic seat it carries, so the seat reads what its carrier prepares; masses; bodies made
 // kinematic and back, which leave the Bullet world and come back; a ragdoll's drag at its
-// root), a collider edited, a body put elsewhere, joints given another body, joints listed for
+// root), colliders edited, one moved against its body, a body put elsewhere, joints given another body, joints listed for
 // the break check and one added that breaks, bodies given non-finite moves (their lines in the
 // log in the plain loop's order); and on the threads, drive targets and strengths rewritten at
 // every step.
@@ -266,6 +266,10 @@ class EditedTrees : public SceneTrees {
     seat_->isKinematic = true;
     humanoid(0).joint(Part::Head).breakForce = 1e6f;
     humanoid(7).joint(Part::Head).breakForce = 1e6f;
+    GameObject& hat = scene().CreateGameObject("Hat", &humanoid(3).body(Part::Head).transform());
+    hat.transform().SetLocalPosition({0, 0.15f, 0});
+    hat.AddComponent<SphereCollider>()->radius = 0.05f;
+    hat_ = &hat.transform();
   }
 
   void Step(int step) {
@@ -286,6 +290,7 @@ class EditedTrees : public SceneTrees {
         humanoid(7).body(Part::Head).isKinematic = true;
         break;
       case 10:
+        humanoid(0).body(Part::RightFoot).GetComponent<Collider>()->friction = 0.9f;
         humanoid(7).body(Part::RightFoot).GetComponent<Collider>()->friction = 0.9f;
         break;
       case 11:
@@ -309,6 +314,7 @@ class EditedTrees : public SceneTrees {
         humanoid(7).joint(Part::LeftFoot).connectedBody = &humanoid(7).body(Part::Root);
         break;
       case 24:
+        hat_->SetLocalPosition({0, 0.3f, 0});  // moved against its body: logged before the bodies' lines
         humanoid(6).body(Part::Head).AddForce({std::nanf(""), 0, 0});
         humanoid(1).body(Part::LowerLeftArm).MovePosition({0, std::nanf(""), 0});
         break;
@@ -322,6 +328,7 @@ class EditedTrees : public SceneTrees {
 
  private:
   Rigidbody* seat_ = nullptr;
+  Transform* hat_ = nullptr;
 };
 
 TEST(ParallelStepTest, EditedTreesStepIdenticallyOnOneAndFourThreads) {
@@ -341,9 +348,11 @@ TEST(ParallelStepTest, EditedTreesStepIdenticallyOnOneAndFourThreads) {
     EXPECT_FALSE(trees.Grabbed()) << "the added joint broke";
     EXPECT_EQ(trees.scene().System<PhysicsWorld>().prepareBodyItems(), 0);
     EXPECT_EQ(trees.scene().System<PhysicsWorld>().prepareJointItems(), 0);
+    EXPECT_EQ(trees.scene().System<PhysicsWorld>().colliderCheckItems(), 0);
     EXPECT_TRUE(Debug::Contains("LowerLeftArm': MovePosition or MoveRotation was given a non-finite pose"));
     EXPECT_TRUE(Debug::Contains("Head': it was given a non-finite velocity or force"));
     EXPECT_TRUE(Debug::Contains("UpperLeftLeg': mass must be a positive number"));
+    EXPECT_TRUE(Debug::Contains("Hat' moved against its body"));
     oneLog = LoggedErrors();
   }
   Debug::ClearCapture();
@@ -352,6 +361,7 @@ TEST(ParallelStepTest, EditedTreesStepIdenticallyOnOneAndFourThreads) {
     trees.Step(step);
     ASSERT_GE(trees.scene().System<PhysicsWorld>().prepareBodyItems(), 2);
     ASSERT_GE(trees.scene().System<PhysicsWorld>().prepareJointItems(), 2);
+    ASSERT_GE(trees.scene().System<PhysicsWorld>().colliderCheckItems(), 2);
     const std::vector<uint32_t> state = trees.State();
     ASSERT_EQ(state, one[static_cast<size_t>(step)]) << "4 threads differ from one after step " << step + 1;
   }
