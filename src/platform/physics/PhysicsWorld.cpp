@@ -329,19 +329,27 @@ void PhysicsWorld::BuildPendingJoints() {
   for (Joint* j : waitingJoints_) QueueBuild(*j);
 }
 
+// Reads the collider only, so runs of colliders may be looked at side by side.
+bool PhysicsWorld::ToCheck(const Collider& c) {
+  if (c.pending_) return false;
+  return c.EditedSinceBuild() || (c.belowBody_ && c.body_ != nullptr && c.PlacementToCheck());
+}
+
+void PhysicsWorld::Check(Collider& c) {
+  if (c.EditedSinceBuild()) {
+    QueueBuild(c);
+  } else {
+    c.CheckPlacementOnBody();
+  }
+}
+
 void PhysicsWorld::CheckColliders() {
   const size_t items = (colliders_.size() + kCollidersPerItem - 1) / kCollidersPerItem;
   if (items < 2 || world_->pool().threads() == 1) {
     colliderCheckItems_ = 0;
     for (size_t i = 0; i < colliders_.size(); ++i) {
       PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
-      Collider* c = colliders_[i];
-      if (c->pending_) continue;
-      if (c->EditedSinceBuild()) {
-        QueueBuild(*c);
-      } else if (c->belowBody_ && c->body_ != nullptr) {
-        c->CheckPlacementOnBody();
-      }
+      if (ToCheck(*colliders_[i])) Check(*colliders_[i]);
     }
     return;
   }
@@ -349,13 +357,7 @@ void PhysicsWorld::CheckColliders() {
   colliderCheckItems_ = static_cast<int>(items);
   world_->pool().Run(colliderCheckItems_, [this](int item, int) { CheckColliderRun(item); });
   for (size_t item = 0; item < items; ++item) {
-    for (Collider* c : collidersLeft_[item]) {
-      if (c->EditedSinceBuild()) {
-        QueueBuild(*c);
-      } else {
-        c->CheckPlacementOnBody();
-      }
-    }
+    for (Collider* c : collidersLeft_[item]) Check(*c);
   }
 }
 
@@ -365,9 +367,7 @@ void PhysicsWorld::CheckColliderRun(int item) {
   const size_t end = std::min(colliders_.size(), (static_cast<size_t>(item) + 1) * kCollidersPerItem);
   for (size_t i = static_cast<size_t>(item) * kCollidersPerItem; i < end; ++i) {
     PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
-    Collider* c = colliders_[i];
-    if (c->pending_) continue;
-    if (c->EditedSinceBuild() || (c->belowBody_ && c->body_ != nullptr && c->PlacementToCheck())) left.push_back(c);
+    if (ToCheck(*colliders_[i])) left.push_back(colliders_[i]);
   }
 }
 
@@ -550,8 +550,8 @@ void PhysicsWorld::PlaceAfterParents(Rigidbody& body) {
 }
 
 void PhysicsWorld::Simulate(float h) {
-  // The workers wait through the whole step spinning, woken now for the first job, which
-  // comes after the colliders' checks and the builds.
+  // The workers wait through the whole step spinning, woken now: the colliders' checks are
+  // its first job.
   const WorkerPool::Awake awake(world_->pool());
   {
     ProfileScope timed("components in");

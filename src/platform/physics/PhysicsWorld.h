@@ -37,9 +37,9 @@ class Scene;
 // engine step. Bodies, colliders and joints register when they are enabled and are built
 // at the next step (or when first needed, such as by a ray cast). Each step:
 //   before — builds what is new, applies edited fields, teleports bodies whose transforms
-//            someone else wrote, moves kinematic bodies, applies forces (the trees of bodies,
-//            then runs of joints, side by side on the step's threads: PrepareBodies,
-//            PrepareJoints);
+//            someone else wrote, moves kinematic bodies, applies forces (runs of colliders,
+//            the trees of bodies, runs of joints, side by side on the step's threads:
+//            CheckColliders, PrepareBodies, PrepareJoints);
 //   step   — exactly one step of the fixed length: DynamicsWorld::Step, whose stages are
 //            listed there;
 //   after  — writes poses back to the transforms (parents first; the trees of bodies side by
@@ -121,6 +121,10 @@ class PhysicsWorld : public SceneSystem {
   // of colliders_.
   void CheckColliders();
   void CheckColliderRun(int item);
+  // Whether a collider needs Check: edited, or below its body with a transform between them
+  // written.
+  static bool ToCheck(const Collider& collider);
+  void Check(Collider& collider);
   void CheckJointBreaks();
   void SortBodies();
   void PlaceAfterParents(Rigidbody& body);

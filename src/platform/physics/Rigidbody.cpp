@@ -457,20 +457,8 @@ void Rigidbody::CheckPlacement() {
   }
 }
 
-void Rigidbody::PrepareStep(float h) {
-  // The fields are compared here, where the common case (nothing edited) costs no call.
-  if (!TunablesApplied(h)) ApplyTunables(h, false);
-  PrepareMotion(h);
-  if (owesLog()) WriteOwedLog();
-}
-
-bool Rigidbody::PrepareStepAlone(float h) {
-  if (!TunablesApplied(h)) return false;
-  PrepareMotion(h);
-  return true;
-}
-
-void Rigidbody::PrepareMotion(float h) {
+// Inline in both callers: thousands of bodies a step, each a call more otherwise.
+[[gnu::always_inline]] inline void Rigidbody::PrepareMotion(float h) {
   // Someone else wrote the transform, or moved an object above it: the body goes there.
   // Untouched since the write-back, under a body that stayed where it was, it is where it was
   // left (most parts of a ragdoll): no need to compose its pose to see that.
@@ -516,6 +504,19 @@ void Rigidbody::PrepareMotion(float h) {
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
   }
+}
+
+void Rigidbody::PrepareStep(float h) {
+  // The fields are compared here, where the common case (nothing edited) costs no call.
+  if (!TunablesApplied(h)) ApplyTunables(h, false);
+  PrepareMotion(h);
+  if (owesLog()) WriteOwedLog();
+}
+
+bool Rigidbody::PrepareStepAlone(float h) {
+  if (!TunablesApplied(h)) return false;
+  PrepareMotion(h);
+  return true;
 }
 
 void Rigidbody::MoveKinematic(float h) {
