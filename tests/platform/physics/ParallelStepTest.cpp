@@ -251,14 +251,14 @@ TEST(ParallelStepTest, SceneTreesWriteBackIdenticallyOnOneAndFourThreads) {
   EXPECT_EQ(LoggedErrors(), oneLog);
 }
 
-// The trees edited by game code between steps, in ways the preparation of the bodies and joints
-// leaves to one thread, each twice in one step, in trees far apart: tunables (the lift's, above
-// a kinematic seat it carries, so the seat reads what its carrier prepares; masses; bodies made
-// kinematic and back, which leave the Bullet world and come back; a ragdoll's drag at its
-// root), colliders edited, one moved against its body, a body put elsewhere, joints given another body, joints listed for
-// the break check and one added that breaks, bodies given non-finite moves (their lines in the
-// log in the plain loop's order); and on the threads, drive targets and strengths rewritten at
-// every step.
+// The trees edited by game code between steps, in ways the preparation of the colliders, bodies
+// and joints leaves to one thread, most twice in one step, in trees far apart: tunables (the
+// lift's, above a kinematic seat it carries, so the seat reads what its carrier prepares;
+// masses; bodies made kinematic and back, which leave the Bullet world and come back; a
+// ragdoll's drag at its root), colliders edited, one moved against its body, a body put
+// elsewhere, joints given another body, joints listed for the break check and one added that
+// breaks, bodies given non-finite moves (their lines in the log in the plain loop's order); and
+// on the threads, drive targets and strengths rewritten at every step.
 class EditedTrees : public SceneTrees {
  public:
   explicit EditedTrees(int threads) : SceneTrees(threads) {
