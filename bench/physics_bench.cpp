@@ -17,8 +17,8 @@
 // (four decimals: a lone ragdoll steps in 0.025 ms)
 // Build and run in release: cmake --preset release && cmake --build build/release --target physics_bench
 // (counts given as arguments replace 1 10 50 100 200; --threads LIST, default 1; --stages
-// prints the raw scene's step stages for each count and thread count; pin it to cores with
-// taskset)
+// prints the engine scene's and the raw scene's step stages for each count and thread count;
+// pin it to cores with taskset)
 //
 // physics_bench N --profile STEPS steps only the engine scene of N ragdolls: the settling steps,
 // then STEPS steps each through ProfiledStep (for valgrind --tool=callgrind
@@ -293,6 +293,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (stages) {
       for (int t : threads) {
+        bench::EngineChainScene engine(chains, PhysicsStepping::Own, t);
+        engine.Settle(bench::kSettleSteps);
+        bench::PrintStageProfile("engine, chains=" + std::to_string(chains) + " threads=" + std::to_string(t),
+                                 bench::kMeasuredSteps, [&engine] { engine.Step(); });
         bench::RawChainScene raw(chains);
         raw.SetThreads(t);
         for (int i = 0; i < bench::kSettleSteps; ++i) raw.Step();

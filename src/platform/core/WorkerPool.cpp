@@ -94,6 +94,16 @@ void WorkerPool::RunShares(int first, int count, Call call, void* context) {
   ticket_.store(Ticket(job, kClosed), std::memory_order_relaxed);
 }
 
+void WorkerPool::WakeSleepers() {
+  // Sequentially consistent, against sleepers_ here and awake_ in a sleeper's wait: either the
+  // worker sees the Awake before it sleeps, or this sees the sleeper and wakes it.
+  awake_.fetch_add(1);
+  if (sleepers_.load() > 0) {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_all();
+  }
+}
+
 void WorkerPool::TakeItems(uint32_t job, int thread) {
   for (int k = 0; k < threads_; ++k) {
     const int owner = (thread + k) % threads_;
@@ -134,10 +144,11 @@ void WorkerPool::WorkerLoop(int thread) {
     if (!fresh()) {
       std::unique_lock<std::mutex> lock(mutex_);
       sleepers_.fetch_add(1);
-      wake_.wait(lock, fresh);
+      wake_.wait(lock, [&] { return fresh() || awake_.load() > 0; });
       sleepers_.fetch_sub(1);
     }
     if (stopping_.load()) return;
+    if (!fresh()) continue;  // woken by an Awake before its first job: spin for it
     seen = JobOf(ticket_.load(std::memory_order_acquire));
     TakeItems(seen, thread);
   }

@@ -29,7 +29,8 @@ namespace tumble {
 // start with the first job that has more than one item. Between jobs they spin for a moment,
 // then sleep until the next one; while an Awake lives they keep spinning, for a run of jobs
 // with short serial work between them (the stages of a physics step), so no job of the run
-// waits for workers to wake.
+// waits for workers to wake. An Awake wakes those asleep as it is made, so they are spinning
+// by the time its first job comes even when serial work comes first.
 class WorkerPool {
  public:
   // At most this many threads when the count is left to the pool.
@@ -58,10 +59,11 @@ class WorkerPool {
            const_cast<void*>(static_cast<const void*>(&work)));
   }
 
-  // While it lives, the workers wait for the next job spinning, not asleep. Awakes may nest.
+  // While it lives, the workers wait for the next job spinning, not asleep; made, it wakes the
+  // sleeping ones. Awakes may nest.
   class Awake {
    public:
-    explicit Awake(WorkerPool& pool) : pool_(pool) { pool_.awake_.fetch_add(1, std::memory_order_relaxed); }
+    explicit Awake(WorkerPool& pool) : pool_(pool) { pool_.WakeSleepers(); }
     ~Awake() { pool_.awake_.fetch_sub(1, std::memory_order_relaxed); }
     Awake(const Awake&) = delete;
     Awake& operator=(const Awake&) = delete;
@@ -69,6 +71,9 @@ class WorkerPool {
    private:
     WorkerPool& pool_;
   };
+
+  // The workers asleep now, for tests.
+  int sleeping() const { return sleepers_.load(); }
 
   // The cores this process may use, at most kMaxDefaultThreads; 1 where threads are not built.
   static int DefaultThreads();
@@ -79,6 +84,8 @@ class WorkerPool {
   using Call = void (*)(void* context, int item, int thread);
 
   void RunJob(int count, Call call, void* context);
+  // Counts an Awake in and wakes the workers asleep.
+  void WakeSleepers();
   void WorkerLoop(int thread);
   // Takes items of job `job`, its own share first, until none are left or another job has begun.
   void TakeItems(uint32_t job, int thread);

@@ -159,11 +159,14 @@ void Collider::NotePlacementOnBody(const Rigidbody& body) {
   PoseOnBody(placedPosition_, placedRotation_);
 }
 
-void Collider::CheckPlacementOnBody() {
+bool Collider::PlacementToCheck() const {
   // Transforms count their writes: only a write between the collider and its body can move it.
-  const unsigned version = ChainVersion();
-  if (version == placedChainVersion_ || movedReported_) return;
-  placedChainVersion_ = version;
+  return ChainVersion() != placedChainVersion_ && !movedReported_;
+}
+
+void Collider::CheckPlacementOnBody() {
+  if (!PlacementToCheck()) return;
+  placedChainVersion_ = ChainVersion();
   Vector3 p;
   Quaternion r;
   PoseOnBody(p, r);

@@ -98,6 +98,9 @@ class Collider : public Component {
   // on an object below the body, that it stays there.
   void NotePlacementOnBody(const Rigidbody& body);
   void CheckPlacementOnBody();
+  // Whether CheckPlacementOnBody has something to look at: a write between the collider and its
+  // body since it last looked, and no report yet.
+  bool PlacementToCheck() const;
   unsigned ChainVersion() const;
   void PoseOnBody(Vector3& position, Quaternion& rotation) const;
 

@@ -147,16 +147,21 @@ void Joint::Release() {
 }
 
 void Joint::PrepareStep() {
-  // The body built on lives (its removal releases the joint), so a field still set to it is
-  // unchanged; only another value needs the handle look-up.
-  if (!connectedBody.IsSetTo(builtA_) && connectedBody.TryGet() != builtA_) {
+  if (!PrepareStepAlone()) {
     Release();
     world_->QueueBuild(*this);
     return;
   }
+  if (Breakable()) world_->breakable_.push_back(this);
+}
+
+bool Joint::PrepareStepAlone() {
+  // The body built on lives (its removal releases the joint), so a field still set to it is
+  // unchanged; only another value needs the handle look-up.
+  if (!connectedBody.IsSetTo(builtA_) && connectedBody.TryGet() != builtA_) return false;
   PassValues(*constraint_);
   SyncFeedback();
-  if (Breakable()) world_->breakable_.push_back(this);
+  return true;
 }
 
 // Touches the constraint only on a change: it is another object, a cache miss per joint.

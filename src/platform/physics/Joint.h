@@ -86,7 +86,13 @@ class Joint : public Component {
   void Release();
   // Attaches feedback_ while a break check or a reader needs it.
   void SyncFeedback();
+  // Before a step: made again if connectedBody changed; otherwise edited values passed on and
+  // the joint listed for the break check.
   void PrepareStep();
+  // PrepareStep but for the listing: it touches nothing but this joint and its constraint, so
+  // other joints may be prepared at the same time. When the joint must be made again it does
+  // nothing and says so.
+  bool PrepareStepAlone();
   // After a step: whether the load reached a break threshold.
   bool Overloaded() const;
   bool Breakable() const { return !std::isinf(breakForce) || !std::isinf(breakTorque); }

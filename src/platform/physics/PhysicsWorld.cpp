@@ -34,6 +34,10 @@ constexpr int kMinSolverIterations = 10;
 // ragdoll is one tree), and only when there are two items or more: a few bodies cost less
 // than waking a thread.
 constexpr uint32_t kBodiesPerItem = 32;
+// The colliders' checks and the joints' preparation go to the workers in runs of this many,
+// when there are two runs or more.
+constexpr size_t kCollidersPerItem = 64;
+constexpr size_t kJointsPerItem = 64;
 // How far ahead the passes over the bodies fetch them: their own lines, then what those point to.
 constexpr size_t kOwnAhead = 8;
 constexpr size_t kLinkedAhead = 4;
@@ -325,6 +329,48 @@ void PhysicsWorld::BuildPendingJoints() {
   for (Joint* j : waitingJoints_) QueueBuild(*j);
 }
 
+// Reads the collider only, so runs of colliders may be looked at side by side.
+bool PhysicsWorld::ToCheck(const Collider& c) {
+  if (c.pending_) return false;
+  return c.EditedSinceBuild() || (c.belowBody_ && c.body_ != nullptr && c.PlacementToCheck());
+}
+
+void PhysicsWorld::Check(Collider& c) {
+  if (c.EditedSinceBuild()) {
+    QueueBuild(c);
+  } else {
+    c.CheckPlacementOnBody();
+  }
+}
+
+void PhysicsWorld::CheckColliders() {
+  const size_t items = (colliders_.size() + kCollidersPerItem - 1) / kCollidersPerItem;
+  if (items < 2 || world_->pool().threads() == 1) {
+    colliderCheckItems_ = 0;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
+      if (ToCheck(*colliders_[i])) Check(*colliders_[i]);
+    }
+    return;
+  }
+  if (collidersLeft_.size() < items) collidersLeft_.resize(items);
+  colliderCheckItems_ = static_cast<int>(items);
+  world_->pool().Run(colliderCheckItems_, [this](int item, int) { CheckColliderRun(item); });
+  for (size_t item = 0; item < items; ++item) {
+    for (Collider* c : collidersLeft_[item]) Check(*c);
+  }
+}
+
+void PhysicsWorld::CheckColliderRun(int item) {
+  std::vector<Collider*>& left = collidersLeft_[static_cast<size_t>(item)];
+  left.clear();
+  const size_t end = std::min(colliders_.size(), (static_cast<size_t>(item) + 1) * kCollidersPerItem);
+  for (size_t i = static_cast<size_t>(item) * kCollidersPerItem; i < end; ++i) {
+    PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
+    if (ToCheck(*colliders_[i])) left.push_back(colliders_[i]);
+  }
+}
+
 void PhysicsWorld::SortBodies() {
   for (Rigidbody* b : bodies_) {
     b->placed_ = false;
@@ -381,25 +427,59 @@ void PhysicsWorld::GroupTrees() {
   deferredFrom_.assign(trees, 0);
 }
 
+bool PhysicsWorld::TreesApart() {
+  return !itemEnds_.empty() && world_->pool().threads() > 1 && !bodiesUnsorted_;
+}
+
+void PhysicsWorld::PrepareBodies(float h) {
+  if (!TreesApart()) {
+    prepareBodyItems_ = 0;
+    ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
+    return;
+  }
+  prepareBodyItems_ = static_cast<int>(itemEnds_.size());
+  world_->pool().Run(prepareBodyItems_, [this, h](int item, int) {
+    RunTrees(item, [this, h](Rigidbody& b) {
+      const bool alone = b.PrepareStepAlone(h);
+      if (b.owesLog()) logsOwed_.store(true, std::memory_order_relaxed);
+      return alone;
+    });
+  });
+  GatherDeferred();
+  if (logsOwed_.exchange(false, std::memory_order_relaxed)) {
+    // Lines owed by bodies that were prepared go between those of the bodies left, in order.
+    for (uint32_t i = 0; i < bodies_.size(); ++i) {
+      if (bodies_[i]->owesLog()) deferred_.push_back(i);
+    }
+    std::sort(deferred_.begin(), deferred_.end());
+  }
+  for (uint32_t i : deferred_) {
+    Rigidbody& b = *bodies_[i];
+    if (b.owesLog()) {
+      b.WriteOwedLog();
+    } else {
+      b.PrepareStep(h);
+    }
+  }
+}
+
 void PhysicsWorld::WriteBackBodies() {
-  WorkerPool& pool = world_->pool();
-  if (itemEnds_.empty() || pool.threads() == 1 || bodiesUnsorted_) {
+  if (!TreesApart()) {
     writeBackItems_ = 0;
     ForEachBody([](Rigidbody& b) { b.WriteBack(); });
     return;
   }
   writeBackItems_ = static_cast<int>(itemEnds_.size());
-  pool.Run(writeBackItems_, [this](int item, int) { WriteBackTrees(item); });
+  world_->pool().Run(writeBackItems_, [this](int item, int) {
+    RunTrees(item, [](Rigidbody& b) { return b.WriteBackAlone(); });
+  });
   // The rest of a tree from a body that could not write alone: its children read its pose.
-  deferred_.clear();
-  for (size_t t = 0; t < treeEnds_.size(); ++t) {
-    for (uint32_t k = deferredFrom_[t]; k < treeEnds_[t]; ++k) deferred_.push_back(treeOrder_[k]);
-  }
-  std::sort(deferred_.begin(), deferred_.end());
+  GatherDeferred();
   for (uint32_t i : deferred_) bodies_[i]->WriteBack();
 }
 
-void PhysicsWorld::WriteBackTrees(int item) {
+template <class Alone>
+void PhysicsWorld::RunTrees(int item, Alone alone) {
   const uint32_t firstTree = item == 0 ? 0 : itemEnds_[static_cast<size_t>(item) - 1];
   const uint32_t endTree = itemEnds_[static_cast<size_t>(item)];
   const uint32_t end = treeEnds_[endTree - 1];
@@ -412,9 +492,54 @@ void PhysicsWorld::WriteBackTrees(int item) {
     }
     if (k + kOwnAhead < end) bodies_[treeOrder_[k + kOwnAhead]]->PrefetchOwn();
     if (k + kLinkedAhead < end) bodies_[treeOrder_[k + kLinkedAhead]]->PrefetchLinked();
-    if (deferredFrom == treeEnds_[tree] && !bodies_[treeOrder_[k]]->WriteBackAlone()) deferredFrom = k;
+    if (deferredFrom == treeEnds_[tree] && !alone(*bodies_[treeOrder_[k]])) deferredFrom = k;
   }
   deferredFrom_[tree] = deferredFrom;
+}
+
+void PhysicsWorld::GatherDeferred() {
+  deferred_.clear();
+  for (size_t t = 0; t < treeEnds_.size(); ++t) {
+    for (uint32_t k = deferredFrom_[t]; k < treeEnds_[t]; ++k) deferred_.push_back(treeOrder_[k]);
+  }
+  std::sort(deferred_.begin(), deferred_.end());
+}
+
+void PhysicsWorld::PrepareJoints() {
+  const size_t items = (joints_.size() + kJointsPerItem - 1) / kJointsPerItem;
+  if (items < 2 || world_->pool().threads() == 1) {
+    prepareJointItems_ = 0;
+    for (size_t i = 0; i < joints_.size(); ++i) {
+      PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
+      if (joints_[i]->constraint_ != nullptr) joints_[i]->PrepareStep();
+    }
+    return;
+  }
+  if (jointsLeft_.size() < items) jointsLeft_.resize(items);
+  prepareJointItems_ = static_cast<int>(items);
+  world_->pool().Run(prepareJointItems_, [this](int item, int) { PrepareJointRun(item); });
+  for (size_t item = 0; item < items; ++item) {
+    JointsLeft& left = jointsLeft_[item];
+    for (Joint* j : left.remade) j->PrepareStep();
+    breakable_.insert(breakable_.end(), left.breakable.begin(), left.breakable.end());
+  }
+}
+
+void PhysicsWorld::PrepareJointRun(int item) {
+  JointsLeft& left = jointsLeft_[static_cast<size_t>(item)];
+  left.remade.clear();
+  left.breakable.clear();
+  const size_t end = std::min(joints_.size(), (static_cast<size_t>(item) + 1) * kJointsPerItem);
+  for (size_t i = static_cast<size_t>(item) * kJointsPerItem; i < end; ++i) {
+    PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
+    Joint& j = *joints_[i];
+    if (j.constraint_ == nullptr) continue;
+    if (!j.PrepareStepAlone()) {
+      left.remade.push_back(&j);
+    } else if (j.Breakable()) {
+      left.breakable.push_back(&j);
+    }
+  }
 }
 
 void PhysicsWorld::PlaceAfterParents(Rigidbody& body) {
@@ -425,24 +550,15 @@ void PhysicsWorld::PlaceAfterParents(Rigidbody& body) {
 }
 
 void PhysicsWorld::Simulate(float h) {
+  // The workers wait through the whole step spinning, woken now: the colliders' checks are
+  // its first job.
+  const WorkerPool::Awake awake(world_->pool());
   {
     ProfileScope timed("components in");
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-      PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
-      Collider* c = colliders_[i];
-      if (c->pending_) continue;
-      if (c->EditedSinceBuild()) {
-        QueueBuild(*c);
-      } else if (c->belowBody_ && c->body_ != nullptr) {
-        c->CheckPlacementOnBody();
-      }
-    }
+    CheckColliders();
     BuildPending();
-    ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
-    for (size_t i = 0; i < joints_.size(); ++i) {
-      PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
-      if (joints_[i]->constraint_ != nullptr) joints_[i]->PrepareStep();
-    }
+    PrepareBodies(h);
+    PrepareJoints();
     BuildPendingJoints();
     for (Collider* c : freeColliders_) c->SyncPose();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,7 +37,9 @@ class Scene;
 // engine step. Bodies, colliders and joints register when they are enabled and are built
 // at the next step (or when first needed, such as by a ray cast). Each step:
 //   before — builds what is new, applies edited fields, teleports bodies whose transforms
-//            someone else wrote, moves kinematic bodies, applies forces;
+//            someone else wrote, moves kinematic bodies, applies forces (runs of colliders,
+//            the trees of bodies, runs of joints, side by side on the step's threads:
+//            CheckColliders, PrepareBodies, PrepareJoints);
 //   step   — exactly one step of the fixed length: DynamicsWorld::Step, whose stages are
 //            listed there;
 //   after  — writes poses back to the transforms (parents first; the trees of bodies side by
@@ -84,6 +87,11 @@ class PhysicsWorld : public SceneSystem {
   // The work items the last step's write-back of the poses was shared out in; 0 when it ran
   // as one loop.
   int writeBackItems() const { return writeBackItems_; }
+  // Likewise for the last step's checks of the colliders and preparation of the bodies and of
+  // the joints.
+  int colliderCheckItems() const { return colliderCheckItems_; }
+  int prepareBodyItems() const { return prepareBodyItems_; }
+  int prepareJointItems() const { return prepareJointItems_; }
 
   // Builds what registered since the last step.
   void BuildPending();
@@ -107,17 +115,43 @@ class PhysicsWorld : public SceneSystem {
   void RequeueCollidersBelow(Rigidbody& body);
   void ReleaseJointsOf(Rigidbody& body);
   void BuildPendingJoints();
+  // Each collider edited since it was built queued to be built again, and each below its body
+  // checked for a move against it: runs of colliders side by side on the workers where there
+  // are enough, the queueing and the checks that may log after them on one thread in the order
+  // of colliders_.
+  void CheckColliders();
+  void CheckColliderRun(int item);
+  // Whether a collider needs Check: edited, or below its body with a transform between them
+  // written.
+  static bool ToCheck(const Collider& collider);
+  void Check(Collider& collider);
   void CheckJointBreaks();
   void SortBodies();
   void PlaceAfterParents(Rigidbody& body);
   // After a sort: the bodies by hierarchy tree (all below one topmost body), the trees shared
-  // out into work items for WriteBackBodies.
+  // out into work items for PrepareBodies and WriteBackBodies.
   void GroupTrees();
-  // Every body's WriteBack, each tree's bodies in the order of bodies_ by one thread, the
-  // trees side by side on the step's workers where there are enough of them; what touches
-  // the Bullet world or the log is left to one thread afterwards, in the order of bodies_.
+  // Whether the passes over the bodies go to the workers, a few trees to an item.
+  bool TreesApart();
+  // Every body's PrepareStep, each tree's bodies in the order of bodies_ by one thread, the
+  // trees side by side on the step's workers where there are enough of them; from a body with
+  // edited tunables (which may take it out of the Bullet world and back, or log) its tree is
+  // left to one thread afterwards, in the order of bodies_, and so are the lines owed the log.
+  void PrepareBodies(float h);
+  // Every body's WriteBack, the same way; what touches the Bullet world or the log is left to
+  // one thread afterwards, in the order of bodies_.
   void WriteBackBodies();
-  void WriteBackTrees(int item);
+  // alone(body) for each body of an item's trees, each tree in the order of bodies_, until it
+  // says no: from there the tree is left to the serial pass (deferredFrom_).
+  template <class Alone>
+  void RunTrees(int item, Alone alone);
+  // What RunTrees left, as indices into bodies_ in their order, into deferred_.
+  void GatherDeferred();
+  // Every built joint's PrepareStep, runs of joints side by side on the workers where there
+  // are enough; remaking a joint and listing it for the break check follow on one thread in
+  // the order of joints_.
+  void PrepareJoints();
+  void PrepareJointRun(int item);
   template <class Fn>
   void ForEachBody(Fn fn);
   // Keeps a shape alive until the bodies that may still use it are rebuilt.
@@ -157,7 +191,20 @@ class PhysicsWorld : public SceneSystem {
   // tree's end if nowhere); and what that pass writes, as indices into bodies_.
   std::vector<uint32_t> deferredFrom_;
   std::vector<uint32_t> deferred_;
+  std::atomic<bool> logsOwed_{false};  // a body prepared alone owes the log a line
   int writeBackItems_ = 0;
+  int colliderCheckItems_ = 0;
+  int prepareBodyItems_ = 0;
+  int prepareJointItems_ = 0;
+  // By PrepareJoints' items, in the order of joints_: the joints to be made again, and those
+  // listed for the break check.
+  struct JointsLeft {
+    std::vector<Joint*> remade;
+    std::vector<Joint*> breakable;
+  };
+  std::vector<JointsLeft> jointsLeft_;
+  // By CheckColliders' items, in the order of colliders_: those to queue or check on one thread.
+  std::vector<std::vector<Collider*>> collidersLeft_;
 };
 
 }  // namespace tumble

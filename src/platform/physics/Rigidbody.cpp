@@ -393,7 +393,7 @@ void Rigidbody::ApplyMaxAngularVelocity() {
 void Rigidbody::Teleport(const Vector3& objectPosition, const Quaternion& objectRotation, bool keepVelocity) {
   // The body stays where it is; the write-back then puts the transform right too.
   if (!IsFinite(objectPosition, objectRotation)) {
-    LogNonFinite("its object was moved to a non-finite pose");
+    NoteNonFinite(OwedLog::MovedToNonFinite);
     return;
   }
   const Quaternion r = Quaternion::Normalize(objectRotation);
@@ -457,10 +457,8 @@ void Rigidbody::CheckPlacement() {
   }
 }
 
-void Rigidbody::PrepareStep(float h) {
-  // The fields are compared here, where the common case (nothing edited) costs no call.
-  if (!TunablesApplied(h)) ApplyTunables(h, false);
-
+// Inline in both callers: thousands of bodies a step, each a call more otherwise.
+[[gnu::always_inline]] inline void Rigidbody::PrepareMotion(float h) {
   // Someone else wrote the transform, or moved an object above it: the body goes there.
   // Untouched since the write-back, under a body that stayed where it was, it is where it was
   // left (most parts of a ragdoll): no need to compose its pose to see that.
@@ -478,7 +476,7 @@ void Rigidbody::PrepareStep(float h) {
     const Vector3 to = hasMovePosition_ ? movePosition_ : position();
     const Quaternion turn = hasMoveRotation_ ? moveRotation_ : rotation();
     if (!IsFinite(to, turn)) {
-      LogNonFinite("MovePosition or MoveRotation was given a non-finite pose");
+      NoteNonFinite(OwedLog::MoveNonFinite);
       movedThisStep_ = false;
     } else if (appliedKinematic_) {
       // It moves there during the step; WriteBack puts it at the target.
@@ -502,10 +500,23 @@ void Rigidbody::PrepareStep(float h) {
   // Caught before the step, a NaN velocity never reaches the bodies this one touches.
   const btVector3 speeds = body_->getLinearVelocity() + body_->getAngularVelocity();
   if (!std::isfinite(speeds.x() + speeds.y() + speeds.z())) {
-    LogNonFinite("it was given a non-finite velocity or force");
+    NoteNonFinite(OwedLog::GivenNonFinite);
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
   }
+}
+
+void Rigidbody::PrepareStep(float h) {
+  // The fields are compared here, where the common case (nothing edited) costs no call.
+  if (!TunablesApplied(h)) ApplyTunables(h, false);
+  PrepareMotion(h);
+  if (owesLog()) WriteOwedLog();
+}
+
+bool Rigidbody::PrepareStepAlone(float h) {
+  if (!TunablesApplied(h)) return false;
+  PrepareMotion(h);
+  return true;
 }
 
 void Rigidbody::MoveKinematic(float h) {
@@ -597,7 +608,8 @@ void Rigidbody::WritePose() {
 }
 
 void Rigidbody::RestoreLastFinitePose() {
-  LogNonFinite("it turned non-finite in the physics step");
+  NoteNonFinite(OwedLog::TurnedNonFinite);
+  if (owesLog()) WriteOwedLog();
   // writtenPosition_ and writtenRotation_ only ever hold finite values: the last write-back
   // or teleport.
   const btTransform pose = ToBullet(writtenPosition_ + writtenRotation_ * centerOfMass_, writtenRotation_);
@@ -611,9 +623,31 @@ void Rigidbody::RestoreLastFinitePose() {
   world_->bulletWorld().updateSingleAabb(body_.get());
 }
 
-void Rigidbody::LogNonFinite(const char* what) {
+void Rigidbody::NoteNonFinite(OwedLog what) {
   if (nonFiniteLogged_) return;
   nonFiniteLogged_ = true;
+  owedLog_ = what;
+}
+
+void Rigidbody::WriteOwedLog() {
+  const char* what = "";
+  switch (owedLog_) {
+    case OwedLog::None:
+      return;
+    case OwedLog::MovedToNonFinite:
+      what = "its object was moved to a non-finite pose";
+      break;
+    case OwedLog::MoveNonFinite:
+      what = "MovePosition or MoveRotation was given a non-finite pose";
+      break;
+    case OwedLog::GivenNonFinite:
+      what = "it was given a non-finite velocity or force";
+      break;
+    case OwedLog::TurnedNonFinite:
+      what = "it turned non-finite in the physics step";
+      break;
+  }
+  owedLog_ = OwedLog::None;
   Debug::LogError("Rigidbody on '" + gameObject().Path() + "': " + what +
                   "; put back to its last finite state, at rest (logged once per body)");
 }

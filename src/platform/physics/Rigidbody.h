@@ -101,6 +101,13 @@ class Rigidbody : public Component {
   void Release();
   // Before a step: tunables, teleports, kinematic moves, forces.
   void PrepareStep(float h);
+  // PrepareStep when the tunables were not edited: it then touches nothing but this body (and
+  // reads the body above, prepared before it), so bodies of other hierarchy trees may be
+  // prepared at the same time; a line it owes the log waits for WriteOwedLog. Edited tunables
+  // may take the body out of the Bullet world and back, or log: then it does nothing and says so.
+  bool PrepareStepAlone(float h);
+  // Teleports, kinematic moves and forces: PrepareStep after the tunables.
+  void PrepareMotion(float h);
   // A kinematic body that nothing sent anywhere this step: moved by the velocity it was
   // given and carried by the body above, or held.
   void MoveKinematic(float h);
@@ -130,7 +137,11 @@ class Rigidbody : public Component {
   // transform) is caught here rather than spread through contacts and joints: the body goes
   // back to its last finite pose, at rest, and the first time says so in the log.
   void RestoreLastFinitePose();
-  void LogNonFinite(const char* what);
+  // What the log is told, the first time only; WriteOwedLog tells it.
+  enum class OwedLog : uint8_t { None, MovedToNonFinite, MoveNonFinite, GivenNonFinite, TurnedNonFinite };
+  void NoteNonFinite(OwedLog what);
+  bool owesLog() const { return owedLog_ != OwedLog::None; }
+  void WriteOwedLog();
   // The world frame of the object's parent. When nothing from the parent up is scaled
   // ("plain"), world and local poses differ by this frame alone, which saves walking the
   // hierarchy for every body twice a step; a parent body's frame is what it was last given.
@@ -172,6 +183,7 @@ class Rigidbody : public Component {
   bool movedThisStep_ = false;
   bool velocityGiven_ = false;  // by game code since the last step
   bool angularVelocityGiven_ = false;
+  OwedLog owedLog_ = OwedLog::None;
   // What the physics last wrote to the transform, to tell a teleport from its own writes.
   unsigned writtenVersion_ = 0;
   Vector3 writtenPosition_;

@@ -81,5 +81,25 @@ TEST(WorkerPoolTest, JobsAfterLongGapsRunWhetherAwakeOrAsleep) {
   }
 }
 
+// Waits up to a few seconds for the pool's sleeping workers to number `count`.
+bool SleepingBecomes(const WorkerPool& pool, int count) {
+  for (int i = 0; i < 5000 && pool.sleeping() != count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return pool.sleeping() == count;
+}
+
+// An Awake made while the workers sleep wakes them before any job comes, they spin for as long
+// as it lives, and sleep again once it is gone.
+TEST(WorkerPoolTest, AnAwakeWakesSleepingWorkersUntilItEnds) {
+  WorkerPool pool(3);
+  pool.Run(6, [](int, int) {});
+  ASSERT_TRUE(SleepingBecomes(pool, 2)) << "the workers sleep between jobs";
+  std::optional<WorkerPool::Awake> awake(pool);
+  ASSERT_TRUE(SleepingBecomes(pool, 0)) << "the Awake woke them";
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a hundred times their spin before sleeping
+  EXPECT_EQ(pool.sleeping(), 0);
+  awake.reset();
+  EXPECT_TRUE(SleepingBecomes(pool, 2));
+}
+
 }  // namespace
 }  // namespace tumble

@@ -3,6 +3,7 @@
 // landing on each other) and split (one taken off a heap).
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/WorkerPool.h"
+#include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/FixedJoint.h"
 
 #include "EngineHumanoid.h"
 #include "PhysicsTest.h"
@@ -171,6 +174,8 @@ class SceneTrees {
   }
 
   Scene& scene() { return runner_->scene(); }
+  EngineHumanoid& humanoid(int i) { return humanoids_[static_cast<size_t>(i)]; }
+  Rigidbody& lift() { return *lift_; }
 
   void Step(int step) {
     if (step == kTeleportStep) humanoids_[2].player().transform().SetPosition({-3, 1, 6});
@@ -198,15 +203,15 @@ class SceneTrees {
     return out;
   }
 
- private:
-  static std::string Name(int i) { return "Humanoid" + std::to_string(i); }
-
   Rigidbody& Body(const std::string& name, const Vector3& position, Transform* parent) {
     GameObject& o = scene().CreateGameObject(name, parent);
     o.transform().SetPosition(position);
     o.AddComponent<BoxCollider>()->size = {0.3f, 0.3f, 0.3f};
     return *o.AddComponent<Rigidbody>();
   }
+
+ private:
+  static std::string Name(int i) { return "Humanoid" + std::to_string(i); }
 
   std::unique_ptr<SceneRunner> runner_;
   std::vector<EngineHumanoid> humanoids_;
@@ -240,6 +245,123 @@ TEST(ParallelStepTest, SceneTreesWriteBackIdenticallyOnOneAndFourThreads) {
   for (int step = 0; step < kSteps; ++step) {
     trees.Step(step);
     ASSERT_GE(trees.scene().System<PhysicsWorld>().writeBackItems(), 2);
+    const std::vector<uint32_t> state = trees.State();
+    ASSERT_EQ(state, one[static_cast<size_t>(step)]) << "4 threads differ from one after step " << step + 1;
+  }
+  EXPECT_EQ(LoggedErrors(), oneLog);
+}
+
+// The trees edited by game code between steps, in ways the preparation of the colliders, bodies
+// and joints leaves to one thread, most twice in one step, in trees far apart: tunables (the
+// lift's, above a kinematic seat it carries, so the seat reads what its carrier prepares;
+// masses; bodies made kinematic and back, which leave the Bullet world and come back; a
+// ragdoll's drag at its root), colliders edited, one moved against its body, a body put
+// elsewhere, joints given another body, joints listed for the break check and one added that
+// breaks, bodies given non-finite moves (their lines in the log in the plain loop's order); and
+// on the threads, drive targets and strengths rewritten at every step.
+class EditedTrees : public SceneTrees {
+ public:
+  explicit EditedTrees(int threads) : SceneTrees(threads) {
+    seat_ = &Body("Seat", {0, 4.3f, 4}, &lift().transform());
+    seat_->isKinematic = true;
+    humanoid(0).joint(Part::Head).breakForce = 1e6f;
+    humanoid(7).joint(Part::Head).breakForce = 1e6f;
+    GameObject& hat = scene().CreateGameObject("Hat", &humanoid(3).body(Part::Head).transform());
+    hat.transform().SetLocalPosition({0, 0.15f, 0});
+    hat.AddComponent<SphereCollider>()->radius = 0.05f;
+    hat_ = &hat.transform();
+  }
+
+  void Step(int step) {
+    ConfigurableJoint& arm = humanoid(4).joint(Part::LowerRightArm);
+    arm.targetRotation = Quaternion::Euler(static_cast<float>(step) * 4, 0, 0);
+    arm.angularYZDrive.positionSpring = static_cast<float>(100 + step % 7 * 50);
+    humanoid(4).joint(Part::UpperLeftLeg).angularXDrive.positionDamper = static_cast<float>(step % 3);
+    switch (step) {
+      case 5:
+        humanoid(1).body(Part::Body).mass *= 2;
+        humanoid(6).body(Part::UpperLeftLeg).mass = 0;  // logged and taken as the least mass
+        break;
+      case 6:
+        humanoid(6).body(Part::Root).drag = 0.5f;
+        break;
+      case 8:
+        humanoid(3).body(Part::Head).isKinematic = true;
+        humanoid(7).body(Part::Head).isKinematic = true;
+        break;
+      case 10:
+        humanoid(0).body(Part::RightFoot).GetComponent<Collider>()->friction = 0.9f;
+        humanoid(7).body(Part::RightFoot).GetComponent<Collider>()->friction = 0.9f;
+        break;
+      case 11:
+        lift().drag = 0.2f;
+        break;
+      case 12:
+        humanoid(0).body(Part::LowerLeftLeg).transform().SetPosition({-6.5f, 0.4f, 0.3f});
+        break;
+      case 14: {
+        auto* grab = humanoid(0).body(Part::LowerRightArm).gameObject().AddComponent<FixedJoint>();
+        grab->connectedBody = &humanoid(1).body(Part::LowerLeftArm);
+        grab->breakForce = 40.0f;
+        break;
+      }
+      case 16:
+        humanoid(3).body(Part::Head).isKinematic = false;
+        humanoid(7).body(Part::Head).isKinematic = false;
+        break;
+      case 18:
+        humanoid(2).joint(Part::Head).connectedBody = &humanoid(2).body(Part::Root);
+        humanoid(7).joint(Part::LeftFoot).connectedBody = &humanoid(7).body(Part::Root);
+        break;
+      case 24:
+        hat_->SetLocalPosition({0, 0.3f, 0});  // moved against its body: logged before the bodies' lines
+        humanoid(6).body(Part::Head).AddForce({std::nanf(""), 0, 0});
+        humanoid(1).body(Part::LowerLeftArm).MovePosition({0, std::nanf(""), 0});
+        break;
+      default:
+        break;
+    }
+    SceneTrees::Step(step);
+  }
+
+  bool Grabbed() { return humanoid(0).body(Part::LowerRightArm).GetComponent<FixedJoint>() != nullptr; }
+
+ private:
+  Rigidbody* seat_ = nullptr;
+  Transform* hat_ = nullptr;
+};
+
+TEST(ParallelStepTest, EditedTreesStepIdenticallyOnOneAndFourThreads) {
+  constexpr int kSteps = 40;
+  std::vector<std::vector<uint32_t>> one;
+  std::vector<std::string> oneLog;
+  {
+    Debug::ClearCapture();
+    EditedTrees trees(1);
+    bool grabbed = false;
+    for (int step = 0; step < kSteps; ++step) {
+      trees.Step(step);
+      grabbed = grabbed || trees.Grabbed();
+      one.push_back(trees.State());
+    }
+    EXPECT_TRUE(grabbed);
+    EXPECT_FALSE(trees.Grabbed()) << "the added joint broke";
+    EXPECT_EQ(trees.scene().System<PhysicsWorld>().prepareBodyItems(), 0);
+    EXPECT_EQ(trees.scene().System<PhysicsWorld>().prepareJointItems(), 0);
+    EXPECT_EQ(trees.scene().System<PhysicsWorld>().colliderCheckItems(), 0);
+    EXPECT_TRUE(Debug::Contains("LowerLeftArm': MovePosition or MoveRotation was given a non-finite pose"));
+    EXPECT_TRUE(Debug::Contains("Head': it was given a non-finite velocity or force"));
+    EXPECT_TRUE(Debug::Contains("UpperLeftLeg': mass must be a positive number"));
+    EXPECT_TRUE(Debug::Contains("Hat' moved against its body"));
+    oneLog = LoggedErrors();
+  }
+  Debug::ClearCapture();
+  EditedTrees trees(4);
+  for (int step = 0; step < kSteps; ++step) {
+    trees.Step(step);
+    ASSERT_GE(trees.scene().System<PhysicsWorld>().prepareBodyItems(), 2);
+    ASSERT_GE(trees.scene().System<PhysicsWorld>().prepareJointItems(), 2);
+    ASSERT_GE(trees.scene().System<PhysicsWorld>().colliderCheckItems(), 2);
     const std::vector<uint32_t> state = trees.State();
     ASSERT_EQ(state, one[static_cast<size_t>(step)]) << "4 threads differ from one after step " << step + 1;
   }
