@@ -9,9 +9,18 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tumble {
 
 namespace {
+
+// The line of an object that ReadPairs reads: its flags, with its world index beside them.
+struct ObjectFields : btCollisionObject {
+  static constexpr int btCollisionObject::*kFlags = &ObjectFields::m_collisionFlags;
+};
 
 bool Moves(const btCollisionObject* object) { return object != nullptr && !object->isStaticOrKinematicObject(); }
 
@@ -19,10 +28,18 @@ const btCollisionObject* ObjectOf(const btBroadphaseProxy* proxy) {
   return static_cast<const btCollisionObject*>(proxy->m_clientObject);
 }
 
-// The exact bounds overlap: the pair's narrow phase runs (DynamicsWorld::NearCallback).
+// The exact bounds overlap: the pair's narrow phase runs (DynamicsWorld::NearCallback). The
+// same comparisons as Bullet's TestAabbAgainstAabb2, three axes at once where SSE is there.
 bool Overlap(const btBroadphasePair& pair) {
-  return TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
-                              pair.m_pProxy1->m_aabbMax);
+  const btBroadphaseProxy& a = *pair.m_pProxy0;
+  const btBroadphaseProxy& b = *pair.m_pProxy1;
+#if defined(__SSE2__) && !defined(BT_USE_DOUBLE_PRECISION)
+  const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(a.m_aabbMin.m_floats), _mm_loadu_ps(b.m_aabbMax.m_floats)),
+                                 _mm_cmplt_ps(_mm_loadu_ps(a.m_aabbMax.m_floats), _mm_loadu_ps(b.m_aabbMin.m_floats)));
+  return (_mm_movemask_ps(apart) & 7) == 0;
+#else
+  return TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax);
+#endif
 }
 
 }  // namespace
@@ -71,12 +88,14 @@ int IslandBuilder::Begin(const btCollisionObjectArray& objects, btBroadphasePair
   builtPairs_ = at;
   builtPairCount_ = pairs.size();
   links_.resize(static_cast<size_t>(pairs.size()));
+  joins_.resize(static_cast<size_t>(pairs.size()));
   sources_.resize(static_cast<size_t>(objects.size()));
   parent_.resize(static_cast<size_t>(objects.size()));
   constraintSources_.resize(static_cast<size_t>(constraintCount));
   const auto parts = [](int count) { return (count + kPerPart - 1) / kPerPart; };
   pairParts_ = parts(pairs.size());
   objectParts_ = parts(objects.size());
+  joinCounts_.resize(static_cast<size_t>(pairParts_));
   const int total = pairParts_ + objectParts_ + parts(constraintCount);
   partChanged_.assign(static_cast<size_t>(total), 0);
   return total;
@@ -97,31 +116,45 @@ void IslandBuilder::Read(int part) {
 }
 
 // The pairs' proxies and objects are fetched a few pairs ahead, so that the loads of several
-// pairs overlap.
+// pairs overlap; the last few of a part are read without.
 bool IslandBuilder::ReadPairs(int first, int end) {
   constexpr int kProxiesAhead = 8;
   constexpr int kObjectsAhead = 4;
   const btBroadphasePairArray& pairs = *pairArray_;
+  // A pair's objects are this world's: the broadphase holds its objects only.
+  const auto index = [](const btBroadphaseProxy* proxy) {
+    const btCollisionObject* object = ObjectOf(proxy);
+    return Moves(object) ? object->getWorldArrayIndex() : kNone;
+  };
+  // Locals, which the stores through the arrays cannot be taken to change.
+  Link* const links = links_.data();
+  Edge* const joins = joins_.data() + first;
+  const int loose = loose_;
   bool changed = false;
-  for (int i = first; i < end; ++i) {
-    if (i + kProxiesAhead < end) {
-      __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
-      __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
-    }
-    if (i + kObjectsAhead < end) {
-      __builtin_prefetch(pairs[i + kObjectsAhead].m_pProxy0->m_clientObject);
-      __builtin_prefetch(pairs[i + kObjectsAhead].m_pProxy1->m_clientObject);
-    }
+  int joined = 0;
+  const auto read = [&](int i) {
     const btBroadphasePair& p = pairs[i];
-    const int a = MovingIndex(ObjectOf(p.m_pProxy0));
-    const int b = MovingIndex(ObjectOf(p.m_pProxy1));
+    const int a = index(p.m_pProxy0);
+    const int b = index(p.m_pProxy1);
     Link link;
-    link.owner = a != kNone ? a : b != kNone ? b : loose_;
+    link.owner = a != kNone ? a : b != kNone ? b : loose;
     link.partner = a != kNone && b != kNone && Overlap(p) ? b : kNone;
-    Link& noted = links_[static_cast<size_t>(i)];
-    changed = changed || !(link == noted);
+    Link& noted = links[i];
+    changed |= !(link == noted);
     noted = link;
+    joins[joined] = Edge{a, b};
+    joined += link.partner != kNone ? 1 : 0;
+  };
+  int i = first;
+  for (; i + kProxiesAhead < end; ++i) {
+    __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
+    __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
+    __builtin_prefetch(&(ObjectOf(pairs[i + kObjectsAhead].m_pProxy0)->*ObjectFields::kFlags));
+    __builtin_prefetch(&(ObjectOf(pairs[i + kObjectsAhead].m_pProxy1)->*ObjectFields::kFlags));
+    read(i);
   }
+  for (; i < end; ++i) read(i);
+  joinCounts_[static_cast<size_t>(first / kPerPart)] = joined;
   return changed;
 }
 
@@ -178,10 +211,16 @@ void IslandBuilder::Rebuild() {
     ++owned_[static_cast<size_t>(c.owner)].constraints;
     if (c.partner != kNone) Unite(c.owner, c.partner);
   }
-  for (const Link& link : links_) {
-    ++owned_[static_cast<size_t>(link.owner)].pairs;
-    if (link.partner != kNone) Unite(link.owner, link.partner);
+  // Most joining pairs lie within a ragdoll or a heap already joined: two bodies under one
+  // parent need no roots found.
+  for (int part = 0; part < pairParts_; ++part) {
+    const Edge* edges = joins_.data() + static_cast<size_t>(part) * kPerPart;
+    for (int k = 0; k < joinCounts_[static_cast<size_t>(part)]; ++k) {
+      const Edge& e = edges[k];
+      if (parent_[static_cast<size_t>(e.a)] != parent_[static_cast<size_t>(e.b)]) Unite(e.a, e.b);
+    }
   }
+  for (const Link& link : links_) ++owned_[static_cast<size_t>(link.owner)].pairs;
 
   // Islands by their roots, bodies by index: in index order a body's parent is numbered
   // before it, so one pass numbers every island without finding roots again.

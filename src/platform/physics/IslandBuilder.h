@@ -95,6 +95,10 @@ class IslandBuilder {
     int partner = kNone;
     bool operator==(const ConstraintSource&) const = default;
   };
+  struct Edge {
+    int a = kNone;
+    int b = kNone;
+  };
   // How many constraints and pairs go with an object, then where an island's next go.
   struct Counts {
     int constraints = 0;
@@ -127,6 +131,8 @@ class IslandBuilder {
   int pairParts_ = 0;
   int objectParts_ = 0;
   std::vector<Link> links_;
+  std::vector<Edge> joins_;  // each pair part's joining pairs from the part's first pair on
+  std::vector<int> joinCounts_;  // by pair part
   std::vector<Source> sources_;  // by world index
   std::vector<ConstraintSource> constraintSources_;
   std::vector<unsigned char> partChanged_;
