@@ -27,7 +27,9 @@ namespace tumble {
 // slow part. Build then joins the bodies from those notes on one thread, or keeps the last
 // step's islands when nothing they come from changed (the same objects, constraints and
 // pairs, each pair joining what it joined): a crowd that stands apart keeps its islands step
-// after step.
+// after step. (Joining and placing the pairs a part at a time on the workers too, with a
+// compare-and-swap union-find and counts per part, measured slower on two threads than the
+// join on one: 0.29 against 0.15 ms a step in the 160-ragdoll pile.)
 class IslandBuilder {
  public:
   static constexpr int kMaxLanes = 4;
