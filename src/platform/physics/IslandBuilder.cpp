@@ -124,7 +124,9 @@ bool IslandBuilder::ReadPairs(int first, int end) {
   // A pair's objects are this world's: the broadphase holds its objects only.
   const auto index = [](const btBroadphaseProxy* proxy) {
     const btCollisionObject* object = ObjectOf(proxy);
-    return Moves(object) ? object->getWorldArrayIndex() : kNone;
+    assert(object != nullptr);
+    const int at = object->getWorldArrayIndex();
+    return object->isStaticOrKinematicObject() ? kNone : at;
   };
   // Locals, which the stores through the arrays cannot be taken to change.
   Link* const links = links_.data();
@@ -138,7 +140,9 @@ bool IslandBuilder::ReadPairs(int first, int end) {
     const int b = index(p.m_pProxy1);
     Link link;
     link.owner = a != kNone ? a : b != kNone ? b : loose;
-    link.partner = a != kNone && b != kNone && Overlap(p) ? b : kNone;
+    // Whether the pair joins, without branches: which objects move and whose bounds overlap
+    // come in no order a branch could learn.
+    link.partner = (a != kNone) & (b != kNone) & Overlap(p) ? b : kNone;
     Link& noted = links[i];
     changed |= !(link == noted);
     noted = link;
