@@ -82,8 +82,8 @@ int IslandBuilder::Begin(const btCollisionObjectArray& objects, btBroadphasePair
   constraintCount_ = constraintCount;
   loose_ = objects.size();
   const btBroadphasePair* at = pairs.size() > 0 ? &pairs[0] : nullptr;
-  sizesKept_ = at == builtPairs_ && pairs.size() == builtPairCount_ &&
-               static_cast<int>(sources_.size()) == objects.size() &&
+  objectsKept_ = static_cast<int>(sources_.size()) == objects.size();
+  sizesKept_ = at == builtPairs_ && pairs.size() == builtPairCount_ && objectsKept_ &&
                static_cast<int>(constraintSources_.size()) == constraintCount;
   builtPairs_ = at;
   builtPairCount_ = pairs.size();
@@ -176,19 +176,31 @@ bool IslandBuilder::ReadObjects(int first, int end) {
   return changed;
 }
 
+void IslandBuilder::PlaceConstraint(ConstraintSource& source) const {
+  const int a = MovingIndex(source.bodyA);
+  const int b = MovingIndex(source.bodyB);
+  source.owner = a != kNone ? a : b != kNone ? b : loose_;
+  source.partner = source.enabled && a != kNone && b != kNone ? b : kNone;
+}
+
+// The bodies are read only for a constraint that is new or switched: a pile's constraints stay
+// as they are while its pairs come and go. When the objects change, Rebuild places them all.
 bool IslandBuilder::ReadConstraints(int first, int end) {
   bool changed = false;
   for (int i = first; i < end; ++i) {
     const btTypedConstraint* c = constraintArray_[i];
-    const int a = MovingIndex(&c->getRigidBodyA());
-    const int b = MovingIndex(&c->getRigidBodyB());
-    ConstraintSource source;
-    source.constraint = c;
-    source.owner = a != kNone ? a : b != kNone ? b : loose_;
-    source.partner = c->isEnabled() && a != kNone && b != kNone ? b : kNone;
     ConstraintSource& noted = constraintSources_[static_cast<size_t>(i)];
-    changed = changed || !(source == noted);
-    noted = source;
+    const bool enabled = c->isEnabled();
+    if (noted.constraint == c && noted.bodyA == &c->getRigidBodyA() && noted.bodyB == &c->getRigidBodyB() &&
+        noted.enabled == enabled) {
+      continue;
+    }
+    noted.constraint = c;
+    noted.bodyA = &c->getRigidBodyA();
+    noted.bodyB = &c->getRigidBodyB();
+    noted.enabled = enabled;
+    PlaceConstraint(noted);
+    changed = true;
   }
   return changed;
 }
@@ -211,7 +223,11 @@ void IslandBuilder::Rebuild() {
   const int n = objects.size();
   owned_.resize(static_cast<size_t>(n) + 1);
   islandOf_.resize(static_cast<size_t>(n) + 1);
-  for (const ConstraintSource& c : constraintSources_) {
+  const bool objectsChanged =
+      !objectsKept_ || std::any_of(partChanged_.begin() + pairParts_, partChanged_.begin() + pairParts_ + objectParts_,
+                                   [](unsigned char c) { return c != 0; });
+  for (ConstraintSource& c : constraintSources_) {
+    if (objectsChanged) PlaceConstraint(c);
     ++owned_[static_cast<size_t>(c.owner)].constraints;
     if (c.partner != kNone) Unite(c.owner, c.partner);
   }

@@ -90,12 +90,15 @@ class IslandBuilder {
     bool operator==(const Source&) const = default;
   };
   // A constraint goes with its first moving body (`loose_`: none, and it is in no island); it
-  // joins the two when it is on and both move.
+  // joins the two when it is on and both move. Which bodies those are follows from the rest of
+  // the note and the objects' Sources, so it is worked out again only when they change.
   struct ConstraintSource {
     const btTypedConstraint* constraint = nullptr;
+    const btRigidBody* bodyA = nullptr;
+    const btRigidBody* bodyB = nullptr;
+    bool enabled = false;
     int owner = kNone;
     int partner = kNone;
-    bool operator==(const ConstraintSource&) const = default;
   };
   struct Edge {
     int a = kNone;
@@ -120,6 +123,8 @@ class IslandBuilder {
   bool ReadPairs(int first, int end);
   bool ReadObjects(int first, int end);
   bool ReadConstraints(int first, int end);
+  // The moving bodies of the constraint noted in `source`.
+  void PlaceConstraint(ConstraintSource& source) const;
   // Joins the bodies from what Read noted and lays out the islands.
   void Rebuild();
 
@@ -142,6 +147,7 @@ class IslandBuilder {
   const btBroadphasePair* builtPairs_ = nullptr;
   int builtPairCount_ = -1;
   bool sizesKept_ = false;  // as many objects, constraints and pairs as the step before
+  bool objectsKept_ = false;  // as many objects as the step before
   bool regroup_ = true;  // islands rebuilt since the last GroupIslands
   int groupedLanes_ = 0;
 

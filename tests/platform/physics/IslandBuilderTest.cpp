@@ -121,6 +121,7 @@ TEST_F(IslandBuilderTest, KeptIslandsEqualFreshOnesThroughEveryChange) {
       {"a joint switched off", [this] { link_->setEnabled(false); }, 6},
       {"the joint on again", [this] { link_->setEnabled(true); }, 5},
       {"a body made kinematic", [this] { loner_->setCollisionFlags(loner_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT); }, 4},
+      {"a linked body made kinematic", [this] { linkedB_->setCollisionFlags(linkedB_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT); }, 4},
       {"a body removed", [this] { world_.world().removeRigidBody(left_); }, 3},
       {"a joint added", [this] { Link(*resting_, *right_); }, 2},
   };
