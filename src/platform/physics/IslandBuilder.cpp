@@ -9,9 +9,18 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tumble {
 
 namespace {
+
+// The line of an object that ReadPairs reads: its flags, with its world index beside them.
+struct ObjectFields : btCollisionObject {
+  static constexpr int btCollisionObject::*kFlags = &ObjectFields::m_collisionFlags;
+};
 
 bool Moves(const btCollisionObject* object) { return object != nullptr && !object->isStaticOrKinematicObject(); }
 
@@ -19,10 +28,18 @@ const btCollisionObject* ObjectOf(const btBroadphaseProxy* proxy) {
   return static_cast<const btCollisionObject*>(proxy->m_clientObject);
 }
 
-// The exact bounds overlap: the pair's narrow phase runs (DynamicsWorld::NearCallback).
+// The exact bounds overlap: the pair's narrow phase runs (DynamicsWorld::NearCallback). The
+// same comparisons as Bullet's TestAabbAgainstAabb2, three axes at once where SSE is there.
 bool Overlap(const btBroadphasePair& pair) {
-  return TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
-                              pair.m_pProxy1->m_aabbMax);
+  const btBroadphaseProxy& a = *pair.m_pProxy0;
+  const btBroadphaseProxy& b = *pair.m_pProxy1;
+#if defined(__SSE2__) && !defined(BT_USE_DOUBLE_PRECISION)
+  const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(a.m_aabbMin.m_floats), _mm_loadu_ps(b.m_aabbMax.m_floats)),
+                                 _mm_cmplt_ps(_mm_loadu_ps(a.m_aabbMax.m_floats), _mm_loadu_ps(b.m_aabbMin.m_floats)));
+  return (_mm_movemask_ps(apart) & 7) == 0;
+#else
+  return TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax);
+#endif
 }
 
 }  // namespace
@@ -48,13 +65,13 @@ void IslandBuilder::Unite(int a, int b) {
   }
 }
 
-// A body outside the world (Bullet's fixed body) has index -1 and never moves.
-bool IslandBuilder::MovesAt(int index) const {
-  return index >= 0 && index < static_cast<int>(sources_.size()) && sources_[static_cast<size_t>(index)].moves;
-}
-
-int IslandBuilder::IslandOfObject(int index) const {
-  return MovesAt(index) ? islandOf_[static_cast<size_t>(index)] : kNone;
+// Bullet's fixed body, a body removed from the world (index -1) or one of another world is in
+// none of this world's islands.
+int IslandBuilder::MovingIndex(const btCollisionObject* object) const {
+  if (!Moves(object)) return kNone;
+  const int index = object->getWorldArrayIndex();
+  const btCollisionObjectArray& objects = *objects_;
+  return index >= 0 && index < objects.size() && objects[index] == object ? index : kNone;
 }
 
 int IslandBuilder::Begin(const btCollisionObjectArray& objects, btBroadphasePairArray& pairs,
@@ -63,18 +80,22 @@ int IslandBuilder::Begin(const btCollisionObjectArray& objects, btBroadphasePair
   pairArray_ = &pairs;
   constraintArray_ = constraints;
   constraintCount_ = constraintCount;
+  loose_ = objects.size();
   const btBroadphasePair* at = pairs.size() > 0 ? &pairs[0] : nullptr;
-  sizesKept_ = at == builtPairs_ && pairs.size() == builtPairCount_ &&
-               static_cast<int>(sources_.size()) == objects.size() &&
+  objectsKept_ = static_cast<int>(sources_.size()) == objects.size();
+  sizesKept_ = at == builtPairs_ && pairs.size() == builtPairCount_ && objectsKept_ &&
                static_cast<int>(constraintSources_.size()) == constraintCount;
   builtPairs_ = at;
   builtPairCount_ = pairs.size();
   links_.resize(static_cast<size_t>(pairs.size()));
+  joins_.resize(static_cast<size_t>(pairs.size()));
   sources_.resize(static_cast<size_t>(objects.size()));
+  parent_.resize(static_cast<size_t>(objects.size()));
   constraintSources_.resize(static_cast<size_t>(constraintCount));
   const auto parts = [](int count) { return (count + kPerPart - 1) / kPerPart; };
   pairParts_ = parts(pairs.size());
   objectParts_ = parts(objects.size());
+  joinCounts_.resize(static_cast<size_t>(pairParts_));
   const int total = pairParts_ + objectParts_ + parts(constraintCount);
   partChanged_.assign(static_cast<size_t>(total), 0);
   return total;
@@ -95,32 +116,49 @@ void IslandBuilder::Read(int part) {
 }
 
 // The pairs' proxies and objects are fetched a few pairs ahead, so that the loads of several
-// pairs overlap.
+// pairs overlap; the last few of a part are read without.
 bool IslandBuilder::ReadPairs(int first, int end) {
   constexpr int kProxiesAhead = 8;
   constexpr int kObjectsAhead = 4;
   const btBroadphasePairArray& pairs = *pairArray_;
+  // A pair's objects are this world's: the broadphase holds its objects only.
+  const auto index = [](const btBroadphaseProxy* proxy) {
+    const btCollisionObject* object = ObjectOf(proxy);
+    assert(object != nullptr);
+    const int at = object->getWorldArrayIndex();
+    return object->isStaticOrKinematicObject() ? kNone : at;
+  };
+  // Locals, which the stores through the arrays cannot be taken to change.
+  Link* const links = links_.data();
+  Edge* const joins = joins_.data() + first;
+  const int loose = loose_;
   bool changed = false;
-  for (int i = first; i < end; ++i) {
-    if (i + kProxiesAhead < end) {
-      __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
-      __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
-    }
-    if (i + kObjectsAhead < end) {
-      __builtin_prefetch(pairs[i + kObjectsAhead].m_pProxy0->m_clientObject);
-      __builtin_prefetch(pairs[i + kObjectsAhead].m_pProxy1->m_clientObject);
-    }
+  int joined = 0;
+  const auto read = [&](int i) {
     const btBroadphasePair& p = pairs[i];
-    const btCollisionObject* a = ObjectOf(p.m_pProxy0);
-    const btCollisionObject* b = ObjectOf(p.m_pProxy1);
+    const int a = index(p.m_pProxy0);
+    const int b = index(p.m_pProxy1);
     Link link;
-    link.object0 = a != nullptr ? a->getWorldArrayIndex() : kNone;
-    link.object1 = b != nullptr ? b->getWorldArrayIndex() : kNone;
-    link.joins = Moves(a) && Moves(b) && Overlap(p);
-    Link& noted = links_[static_cast<size_t>(i)];
-    changed = changed || !(link == noted);
+    link.owner = a != kNone ? a : b != kNone ? b : loose;
+    // Whether the pair joins, without branches: which objects move and whose bounds overlap
+    // come in no order a branch could learn.
+    link.partner = (a != kNone) & (b != kNone) & Overlap(p) ? b : kNone;
+    Link& noted = links[i];
+    changed |= !(link == noted);
     noted = link;
+    joins[joined] = Edge{a, b};
+    joined += link.partner != kNone ? 1 : 0;
+  };
+  int i = first;
+  for (; i + kProxiesAhead < end; ++i) {
+    __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
+    __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
+    __builtin_prefetch(&(ObjectOf(pairs[i + kObjectsAhead].m_pProxy0)->*ObjectFields::kFlags));
+    __builtin_prefetch(&(ObjectOf(pairs[i + kObjectsAhead].m_pProxy1)->*ObjectFields::kFlags));
+    read(i);
   }
+  for (; i < end; ++i) read(i);
+  joinCounts_[static_cast<size_t>(first / kPerPart)] = joined;
   return changed;
 }
 
@@ -133,17 +171,36 @@ bool IslandBuilder::ReadObjects(int first, int end) {
     Source& noted = sources_[static_cast<size_t>(i)];
     changed = changed || !(source == noted);
     noted = source;
+    parent_[static_cast<size_t>(i)] = source.moves ? i : kNone;
   }
   return changed;
 }
 
+void IslandBuilder::PlaceConstraint(ConstraintSource& source) const {
+  const int a = MovingIndex(source.bodyA);
+  const int b = MovingIndex(source.bodyB);
+  source.owner = a != kNone ? a : b != kNone ? b : loose_;
+  source.partner = source.enabled && a != kNone && b != kNone ? b : kNone;
+}
+
+// The bodies are read only for a constraint that is new or switched: a pile's constraints stay
+// as they are while its pairs come and go. When the objects change, Rebuild places them all.
 bool IslandBuilder::ReadConstraints(int first, int end) {
   bool changed = false;
   for (int i = first; i < end; ++i) {
-    const ConstraintSource source{constraintArray_[i], constraintArray_[i]->isEnabled()};
+    const btTypedConstraint* c = constraintArray_[i];
     ConstraintSource& noted = constraintSources_[static_cast<size_t>(i)];
-    changed = changed || !(source == noted);
-    noted = source;
+    const bool enabled = c->isEnabled();
+    if (noted.constraint == c && noted.bodyA == &c->getRigidBodyA() && noted.bodyB == &c->getRigidBodyB() &&
+        noted.enabled == enabled) {
+      continue;
+    }
+    noted.constraint = c;
+    noted.bodyA = &c->getRigidBodyA();
+    noted.bodyB = &c->getRigidBodyB();
+    noted.enabled = enabled;
+    PlaceConstraint(noted);
+    changed = true;
   }
   return changed;
 }
@@ -158,111 +215,92 @@ bool IslandBuilder::Build() {
   return true;
 }
 
+// Everything placed by counting: what goes with each object counted as the bodies are joined,
+// summed by island as they are numbered, then each placed at its island's cursor in the order
+// it comes. What goes with no moving object counts and lands at `loose_`, past the islands.
 void IslandBuilder::Rebuild() {
   const btCollisionObjectArray& objects = *objects_;
-  btTypedConstraint* const* constraints = constraintArray_;
-  const int constraintCount = constraintCount_;
   const int n = objects.size();
-  parent_.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) parent_[static_cast<size_t>(i)] = sources_[static_cast<size_t>(i)].moves ? i : kNone;
-  for (const Link& link : links_) {
-    if (link.joins) Unite(link.object0, link.object1);
+  owned_.resize(static_cast<size_t>(n) + 1);
+  islandOf_.resize(static_cast<size_t>(n) + 1);
+  const bool objectsChanged =
+      !objectsKept_ || std::any_of(partChanged_.begin() + pairParts_, partChanged_.begin() + pairParts_ + objectParts_,
+                                   [](unsigned char c) { return c != 0; });
+  for (ConstraintSource& c : constraintSources_) {
+    if (objectsChanged) PlaceConstraint(c);
+    ++owned_[static_cast<size_t>(c.owner)].constraints;
+    if (c.partner != kNone) Unite(c.owner, c.partner);
   }
-  // What Read noted this step, not the constraints' and bodies' own flags read again.
-  for (int i = 0; i < constraintCount; ++i) {
-    if (!constraintSources_[static_cast<size_t>(i)].enabled) continue;
-    const int a = constraints[i]->getRigidBodyA().getWorldArrayIndex();
-    const int b = constraints[i]->getRigidBodyB().getWorldArrayIndex();
-    if (MovesAt(a) && MovesAt(b)) Unite(a, b);
+  // Most joining pairs lie within a ragdoll or a heap already joined: two bodies under one
+  // parent need no roots found.
+  for (int part = 0; part < pairParts_; ++part) {
+    const Edge* edges = joins_.data() + static_cast<size_t>(part) * kPerPart;
+    for (int k = 0; k < joinCounts_[static_cast<size_t>(part)]; ++k) {
+      const Edge& e = edges[k];
+      if (parent_[static_cast<size_t>(e.a)] != parent_[static_cast<size_t>(e.b)]) Unite(e.a, e.b);
+    }
   }
+  for (const Link& link : links_) ++owned_[static_cast<size_t>(link.owner)].pairs;
 
-  // Islands by their roots, bodies by index: one pass in index order lays both out.
+  // Islands by their roots, bodies by index: in index order a body's parent is numbered
+  // before it, so one pass numbers every island without finding roots again.
   islands_.clear();
-  islandOf_.assign(static_cast<size_t>(n), kNone);
   for (int i = 0; i < n; ++i) {
-    if (parent_[static_cast<size_t>(i)] == kNone) continue;
-    const int root = Find(i);
-    if (root == i) {
-      islandOf_[static_cast<size_t>(i)] = static_cast<int>(islands_.size());
+    const int up = parent_[static_cast<size_t>(i)];
+    if (up == kNone) continue;
+    int island = 0;
+    if (up == i) {
+      island = static_cast<int>(islands_.size());
       islands_.emplace_back();
     } else {
-      islandOf_[static_cast<size_t>(i)] = islandOf_[static_cast<size_t>(root)];
+      island = islandOf_[static_cast<size_t>(up)];
     }
-    ++islands_[static_cast<size_t>(islandOf_[static_cast<size_t>(i)])].bodyCount;
+    islandOf_[static_cast<size_t>(i)] = island;
+    Island& is = islands_[static_cast<size_t>(island)];
+    Counts& owned = owned_[static_cast<size_t>(i)];
+    ++is.bodyCount;
+    is.constraintCount += owned.constraints;
+    is.pairCount += owned.pairs;
+    owned = Counts{};
   }
   const int islandCount = static_cast<int>(islands_.size());
-  for (int k = 1; k < islandCount; ++k) {
-    islands_[static_cast<size_t>(k)].firstBody = islands_[static_cast<size_t>(k) - 1].firstBody + islands_[static_cast<size_t>(k) - 1].bodyCount;
+  cursors_.resize(static_cast<size_t>(islandCount) + 1);
+  Cursor next;
+  for (int k = 0; k < islandCount; ++k) {
+    Island& is = islands_[static_cast<size_t>(k)];
+    is.firstBody = next.body;
+    is.firstConstraint = next.constraint;
+    is.firstPair = next.pair;
+    cursors_[static_cast<size_t>(k)] = next;
+    next.body += is.bodyCount;
+    next.constraint += is.constraintCount;
+    next.pair += is.pairCount;
   }
-  bodies_.resize(static_cast<size_t>(n));
-  fill_.assign(static_cast<size_t>(islandCount), 0);
-  int moving = 0;
+  cursors_[static_cast<size_t>(islandCount)] = next;
+  islandOf_[static_cast<size_t>(n)] = islandCount;
+  owned_[static_cast<size_t>(n)] = Counts{};
+
+  bodies_.resize(static_cast<size_t>(next.body));
   for (int i = 0; i < n; ++i) {
+    if (parent_[static_cast<size_t>(i)] == kNone) continue;
     const int island = islandOf_[static_cast<size_t>(i)];
-    if (island == kNone) continue;
-    int& placed = fill_[static_cast<size_t>(island)];
-    bodies_[static_cast<size_t>(islands_[static_cast<size_t>(island)].firstBody + placed)] = btRigidBody::upcast(objects[i]);
-    ++placed;
-    ++moving;
+    bodies_[static_cast<size_t>(cursors_[static_cast<size_t>(island)].body++)] = btRigidBody::upcast(objects[i]);
   }
-  bodies_.resize(static_cast<size_t>(moving));
-
-  // Constraints by the island of a moving body; a disabled one between two islands goes with
-  // its first body, where it is only reset.
-  constraintIsland_.resize(static_cast<size_t>(constraintCount));
-  fill_.assign(static_cast<size_t>(islandCount), 0);
-  int owned = 0;
-  for (int i = 0; i < constraintCount; ++i) {
-    const btTypedConstraint* c = constraints[i];
-    int island = IslandOfObject(c->getRigidBodyA().getWorldArrayIndex());
-    if (island == kNone) island = IslandOfObject(c->getRigidBodyB().getWorldArrayIndex());
-    constraintIsland_[static_cast<size_t>(i)] = island;
-    if (island == kNone) continue;
-    ++islands_[static_cast<size_t>(island)].constraintCount;
-    ++owned;
+  // Constraints with no moving body land past the islands' and are dropped.
+  constraints_.resize(static_cast<size_t>(constraintCount_));
+  for (int i = 0; i < constraintCount_; ++i) {
+    const int island = islandOf_[static_cast<size_t>(constraintSources_[static_cast<size_t>(i)].owner)];
+    constraints_[static_cast<size_t>(cursors_[static_cast<size_t>(island)].constraint++)] = constraintArray_[i];
   }
-  for (int k = 1; k < islandCount; ++k) {
-    islands_[static_cast<size_t>(k)].firstConstraint =
-        islands_[static_cast<size_t>(k) - 1].firstConstraint + islands_[static_cast<size_t>(k) - 1].constraintCount;
-  }
-  constraints_.resize(static_cast<size_t>(owned));
-  for (int i = 0; i < constraintCount; ++i) {
-    const int island = constraintIsland_[static_cast<size_t>(i)];
-    if (island == kNone) continue;
-    const Island& is = islands_[static_cast<size_t>(island)];
-    constraints_[static_cast<size_t>(is.firstConstraint + fill_[static_cast<size_t>(island)]++)] = constraints[i];
-  }
-
-  // Pairs by the island of a moving object, the loose ones last.
+  constraints_.resize(static_cast<size_t>(next.constraint));
+  // Pairs, the loose ones last.
   btBroadphasePairArray& pairs = *pairArray_;
-  pairIsland_.resize(static_cast<size_t>(pairs.size()));
-  fill_.assign(static_cast<size_t>(islandCount), 0);
-  int loose = 0;
-  for (int i = 0; i < pairs.size(); ++i) {
-    const Link& link = links_[static_cast<size_t>(i)];
-    int island = IslandOfObject(link.object0);
-    if (island == kNone) island = IslandOfObject(link.object1);
-    pairIsland_[static_cast<size_t>(i)] = island;
-    if (island == kNone) {
-      ++loose;
-    } else {
-      ++islands_[static_cast<size_t>(island)].pairCount;
-    }
-  }
-  for (int k = 1; k < islandCount; ++k) {
-    islands_[static_cast<size_t>(k)].firstPair = islands_[static_cast<size_t>(k) - 1].firstPair + islands_[static_cast<size_t>(k) - 1].pairCount;
-  }
-  looseStart_ = pairs.size() - loose;
   pairs_.resize(static_cast<size_t>(pairs.size()));
-  int looseFill = looseStart_;
   for (int i = 0; i < pairs.size(); ++i) {
-    const int island = pairIsland_[static_cast<size_t>(i)];
-    if (island == kNone) {
-      pairs_[static_cast<size_t>(looseFill++)] = &pairs[i];
-    } else {
-      pairs_[static_cast<size_t>(islands_[static_cast<size_t>(island)].firstPair + fill_[static_cast<size_t>(island)]++)] = &pairs[i];
-    }
+    const int island = islandOf_[static_cast<size_t>(links_[static_cast<size_t>(i)].owner)];
+    pairs_[static_cast<size_t>(cursors_[static_cast<size_t>(island)].pair++)] = &pairs[i];
   }
+  looseStart_ = next.pair;
 }
 
 void IslandBuilder::GroupIslands(int lanes) {

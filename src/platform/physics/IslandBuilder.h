@@ -27,7 +27,9 @@ namespace tumble {
 // slow part. Build then joins the bodies from those notes on one thread, or keeps the last
 // step's islands when nothing they come from changed (the same objects, constraints and
 // pairs, each pair joining what it joined): a crowd that stands apart keeps its islands step
-// after step.
+// after step. (Joining and placing the pairs a part at a time on the workers too, with a
+// compare-and-swap union-find and counts per part, measured slower on two threads than the
+// join on one: 0.29 against 0.15 ms a step in the 160-ragdoll pile.)
 class IslandBuilder {
  public:
   static constexpr int kMaxLanes = 4;
@@ -74,11 +76,11 @@ class IslandBuilder {
  private:
   static constexpr int kNone = -1;
 
-  // What a pair means for the islands: its objects' world indices, and whether it joins them.
+  // What a pair means for the islands: the world index of the moving object it goes with
+  // (`loose_` when neither moves), and of the other when the pair joins the two.
   struct Link {
-    int object0 = kNone;
-    int object1 = kNone;
-    bool joins = false;
+    int owner = kNone;
+    int partner = kNone;
     bool operator==(const Link&) const = default;
   };
   // What else the islands come from, as the last Build saw it.
@@ -87,22 +89,44 @@ class IslandBuilder {
     bool moves = false;
     bool operator==(const Source&) const = default;
   };
+  // A constraint goes with its first moving body (`loose_`: none, and it is in no island); it
+  // joins the two when it is on and both move. Which bodies those are follows from the rest of
+  // the note and the objects' Sources, so it is worked out again only when they change.
   struct ConstraintSource {
     const btTypedConstraint* constraint = nullptr;
+    const btRigidBody* bodyA = nullptr;
+    const btRigidBody* bodyB = nullptr;
     bool enabled = false;
-    bool operator==(const ConstraintSource&) const = default;
+    int owner = kNone;
+    int partner = kNone;
+  };
+  struct Edge {
+    int a = kNone;
+    int b = kNone;
+  };
+  // How many constraints and pairs go with an object, then where an island's next go.
+  struct Counts {
+    int constraints = 0;
+    int pairs = 0;
+  };
+  struct Cursor {
+    int body = 0;
+    int constraint = 0;
+    int pair = 0;
   };
 
   int Find(int i);
   void Unite(int a, int b);
+  // The world index of an object of this world that moves; kNone for any other.
+  int MovingIndex(const btCollisionObject* object) const;
   // Each notes what it reads in [first, end) and says whether it differs from the last step's.
   bool ReadPairs(int first, int end);
   bool ReadObjects(int first, int end);
   bool ReadConstraints(int first, int end);
+  // The moving bodies of the constraint noted in `source`.
+  void PlaceConstraint(ConstraintSource& source) const;
   // Joins the bodies from what Read noted and lays out the islands.
   void Rebuild();
-  bool MovesAt(int index) const;  // what ReadObjects noted of the object at index
-  int IslandOfObject(int index) const;
 
   // This step's objects, pairs and constraints, and what Read noted of them: each pair's link,
   // each object's Source, each constraint's; whether each part differs from the last step's.
@@ -110,9 +134,12 @@ class IslandBuilder {
   btBroadphasePairArray* pairArray_ = nullptr;
   btTypedConstraint* const* constraintArray_ = nullptr;
   int constraintCount_ = 0;
+  int loose_ = 0;  // the number of objects: the index one past them stands for no moving object
   int pairParts_ = 0;
   int objectParts_ = 0;
   std::vector<Link> links_;
+  std::vector<Edge> joins_;  // each pair part's joining pairs from the part's first pair on
+  std::vector<int> joinCounts_;  // by pair part
   std::vector<Source> sources_;  // by world index
   std::vector<ConstraintSource> constraintSources_;
   std::vector<unsigned char> partChanged_;
@@ -120,18 +147,20 @@ class IslandBuilder {
   const btBroadphasePair* builtPairs_ = nullptr;
   int builtPairCount_ = -1;
   bool sizesKept_ = false;  // as many objects, constraints and pairs as the step before
+  bool objectsKept_ = false;  // as many objects as the step before
   bool regroup_ = true;  // islands rebuilt since the last GroupIslands
   int groupedLanes_ = 0;
 
-  std::vector<int> parent_;    // union-find over world indices; kNone for objects that do not move
-  std::vector<int> islandOf_;  // by world index
+  // Union-find over world indices, set by ReadObjects: kNone for objects that do not move. A
+  // body's parent never has a higher index than the body, so a set's root is its first body.
+  std::vector<int> parent_;
+  std::vector<int> islandOf_;  // by world index, for moving objects and `loose_`
+  std::vector<Counts> owned_;  // by world index and `loose_`; all zero between Rebuilds
+  std::vector<Cursor> cursors_;  // by island, then one for what is in none
   std::vector<Island> islands_;
   std::vector<btRigidBody*> bodies_;
   std::vector<btTypedConstraint*> constraints_;
   std::vector<btBroadphasePair*> pairs_;  // the islands' pairs, then the loose ones
-  std::vector<int> pairIsland_;
-  std::vector<int> constraintIsland_;
-  std::vector<int> fill_;
   int looseStart_ = 0;
   std::vector<int> order_;
   std::vector<Group> groups_;

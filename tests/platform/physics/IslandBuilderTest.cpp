@@ -4,6 +4,7 @@
 
 #include "platform/physics/IslandBuilder.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,6 +86,18 @@ class IslandBuilderTest : public ::testing::Test {
     return built;
   }
 
+  // The island of `body` in `layout`: its bodies and constraints, empty when it is in none.
+  static Layout IslandWith(const Layout& layout, const void* body) {
+    Layout island;
+    for (size_t i = 0; i < layout.bodies.size(); ++i) {
+      if (std::find(layout.bodies[i].begin(), layout.bodies[i].end(), body) == layout.bodies[i].end()) continue;
+      island.bodies.push_back(layout.bodies[i]);
+      island.constraints.push_back(layout.constraints[i]);
+    }
+    return island;
+  }
+
+  RawWorld other_{btVector3(0, 0, 0)};  // outlives the constraints that reach into it
   RawWorld world_;
   std::vector<std::unique_ptr<btTypedConstraint>> links_;
   btRigidBody* resting_ = nullptr;
@@ -108,6 +121,7 @@ TEST_F(IslandBuilderTest, KeptIslandsEqualFreshOnesThroughEveryChange) {
       {"a joint switched off", [this] { link_->setEnabled(false); }, 6},
       {"the joint on again", [this] { link_->setEnabled(true); }, 5},
       {"a body made kinematic", [this] { loner_->setCollisionFlags(loner_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT); }, 4},
+      {"a linked body made kinematic", [this] { linkedB_->setCollisionFlags(linkedB_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT); }, 4},
       {"a body removed", [this] { world_.world().removeRigidBody(left_); }, 3},
       {"a joint added", [this] { Link(*resting_, *right_); }, 2},
   };
@@ -126,6 +140,42 @@ TEST_F(IslandBuilderTest, KeptIslandsEqualFreshOnesThroughEveryChange) {
     EXPECT_EQ(layout, expected);
     EXPECT_EQ(static_cast<int>(expected.bodies.size()), c.islands);
     EXPECT_EQ(built, c.change != "nothing") << "only an unchanged world keeps the last step's islands";
+  }
+}
+
+// A constraint reaches outside the world when its body is removed or belongs to another world:
+// the body in this world keeps the constraint in its island, and nothing of this world is
+// joined in the other's place (the other world's body has the index of one of this world's).
+TEST_F(IslandBuilderTest, ConstraintReachingOutsideTheWorldJoinsNothingElse) {
+  btRigidBody* foreign = nullptr;
+  for (int i = 0; i <= loner_->getWorldArrayIndex(); ++i) {
+    foreign = other_.AddBody(std::make_unique<btSphereShape>(0.1f), 1, btTransform::getIdentity());
+  }
+  ASSERT_EQ(foreign->getWorldArrayIndex(), loner_->getWorldArrayIndex());
+  world_.Step();
+  const struct {
+    std::string outside;
+    std::function<btRigidBody*()> make;
+  } cases[] = {
+      {"a body of another world", [&] { return foreign; }},
+      {"a body removed from the world", [this] {
+         world_.world().removeRigidBody(loner_);
+         return loner_;
+       }},
+  };
+  std::vector<const void*> constraints = {link_};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outside);
+    btRigidBody* outside = c.make();
+    constraints.push_back(Link(*linkedA_, *outside));
+    IslandBuilder builder;
+    Layout layout;
+    Read(builder, layout);
+    const Layout island = IslandWith(layout, linkedA_);
+    ASSERT_EQ(island.bodies.size(), 1u);
+    EXPECT_EQ(island.bodies[0], (std::vector<const void*>{linkedA_, linkedB_}));
+    EXPECT_EQ(island.constraints[0], constraints);
+    EXPECT_TRUE(IslandWith(layout, outside).bodies.empty());
   }
 }
 
