@@ -142,7 +142,7 @@ bool IslandBuilder::ReadPairs(int first, int end) {
     link.owner = a != kNone ? a : b != kNone ? b : loose;
     // Whether the pair joins, without branches: which objects move and whose bounds overlap
     // come in no order a branch could learn.
-    link.partner = (a != kNone) & (b != kNone) & Overlap(p) ? b : kNone;
+    link.partner = ((a != kNone) & (b != kNone) & Overlap(p)) ? b : kNone;
     Link& noted = links[i];
     changed |= !(link == noted);
     noted = link;
