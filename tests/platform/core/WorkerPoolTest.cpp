@@ -48,9 +48,10 @@ TEST(WorkerPoolTest, FourThreadsRunEachItemOnceInEveryJob) {
   }
 }
 
-// A thread held up in its first item does not hold up the rest of its share: the others take
-// it. The caller's share of 30 items on 3 threads is 0, 3, 6, ...; its item 0 waits until
-// another thread has run item 3.
+// A thread held up in an item does not hold up the rest of that item's share: the others take
+// it. On 3 threads the share of item 0 is 0, 3, 6, ...; whichever thread runs item 0 (its
+// owner, the caller, or a worker that came first and took it) waits there until another
+// thread has run item 3.
 TEST(WorkerPoolTest, ThreadsTakeTheShareOfAThreadHeldUp) {
   WorkerPool pool(3);
   std::vector<std::atomic<int>> ranOn(30);
@@ -62,7 +63,7 @@ TEST(WorkerPoolTest, ThreadsTakeTheShareOfAThreadHeldUp) {
     }
     ranOn[static_cast<size_t>(item)].store(thread);
   });
-  EXPECT_NE(ranOn[3].load(), 0) << "the caller's second item waited for the caller";
+  EXPECT_NE(ranOn[3].load(), ranOn[0].load()) << "the share's next item waited for the thread held up in item 0";
   for (int i = 0; i < 30; ++i) EXPECT_NE(ranOn[static_cast<size_t>(i)].load(), -1) << "item " << i;
 }
 
