@@ -358,6 +358,15 @@ void ImpulseSolver::ConvertJoints() {
   }
 }
 
+// The constraint as a DriveConstraint whose rows WriteLaneRows writes, alike to `first` if
+// given; null otherwise.
+const DriveConstraint* ImpulseSolver::LaneDrive(const btTypedConstraint& constraint, const DriveConstraint* first) {
+  if (typeid(constraint) != typeid(DriveConstraint)) return nullptr;
+  const auto& drive = static_cast<const DriveConstraint&>(constraint);
+  if (!drive.HasLaneRows() || (first != nullptr && !DriveConstraint::SameRows(*first, drive))) return nullptr;
+  return &drive;
+}
+
 // Whether the lanes that have the c-th constraint (two at least) have DriveConstraints with the
 // same rows, which WriteLaneRows writes at once; then drives holds them, a lane without the
 // constraint taking another's, whose rows it computes on zero bodies and MarkBlocks clears.
@@ -365,11 +374,9 @@ bool ImpulseSolver::DrivesAlike(size_t c, const int (&rowCounts)[kLanes], const 
   int present = 0;
   for (int lane = 0; lane < laneCount_; ++lane) {
     if (rowCounts[lane] == 0) continue;
-    const btTypedConstraint& constraint = *lanes_[lane].island.constraints[c];
-    if (typeid(constraint) != typeid(DriveConstraint)) return false;
-    const auto& drive = static_cast<const DriveConstraint&>(constraint);
-    if (!drive.HasLaneRows() || (present > 0 && !DriveConstraint::SameRows(*drives[0], drive))) return false;
-    drives[present++] = &drive;
+    const DriveConstraint* drive = LaneDrive(*lanes_[lane].island.constraints[c], present > 0 ? drives[0] : nullptr);
+    if (drive == nullptr) return false;
+    drives[present++] = drive;
   }
   if (present < 2) return false;
   for (int lane = kLanes - 1; lane >= 0; --lane) {
@@ -510,11 +517,9 @@ bool ImpulseSolver::LoneDrivesAlike(size_t c, int lane, const DriveConstraint* (
     for (int other = 0; other < laneCount_; ++other) {
       if (other != lane && k < lanes_[other].rowCounts.size() && lanes_[other].rowCounts[k] > 0) return false;
     }
-    const btTypedConstraint& constraint = *l.island.constraints[k];
-    if (typeid(constraint) != typeid(DriveConstraint)) return false;
-    const auto& drive = static_cast<const DriveConstraint&>(constraint);
-    if (!drive.HasLaneRows() || (i > 0 && !DriveConstraint::SameRows(*drives[0], drive))) return false;
-    drives[i] = &drive;
+    const DriveConstraint* drive = LaneDrive(*l.island.constraints[k], i > 0 ? drives[0] : nullptr);
+    if (drive == nullptr) return false;
+    drives[i] = drive;
   }
   return true;
 }

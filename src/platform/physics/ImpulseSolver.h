@@ -185,6 +185,7 @@ class ImpulseSolver : public btConstraintSolver {
     int iterations[4];
   };
   void ConvertJoints();
+  static const DriveConstraint* LaneDrive(const btTypedConstraint& constraint, const DriveConstraint* first);
   bool DrivesAlike(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* (&drives)[kLanes]) const;
   void ConvertDrives(size_t c, const int (&rowCounts)[kLanes], const DriveConstraint* const (&drives)[kLanes],
                      JointBodies& bodies);
