@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include "platform/core/ProfileScope.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/physics/BodyIntegration.h"
@@ -15,8 +17,10 @@ namespace tumble {
 
 namespace {
 
-// Objects per item of the bounds stage: enough to outweigh handing the item out.
+// Objects per item of the bounds stage: enough to outweigh handing the item out, or those of
+// a group of islands (bodiesPerGroup) when a group has at least kMinObjectsPerItem.
 constexpr int kObjectsPerItem = 256;
+constexpr int kMinObjectsPerItem = 32;
 // Groups of islands per thread at the least, where the islands allow: a group is never split,
 // so with one group a thread, a thread that starts late or is slowed holds up the step. The
 // widest groups that leave this many: four islands solved side by side cost about two
@@ -24,12 +28,23 @@ constexpr int kObjectsPerItem = 256;
 // needs.
 constexpr int kGroupsPerThread = 2;
 
+// How far ahead the broadphase update fetches each object's handle, its proxy, then the
+// proxy's tree leaf: each is known only once the one before has arrived.
+constexpr int kObjectAhead = 12;
+constexpr int kProxyAhead = 6;
+constexpr int kLeafAhead = 3;
+
+struct ObjectFields : btCollisionObject {
+  static constexpr btBroadphaseProxy* btCollisionObject::*kHandle = &ObjectFields::m_broadphaseHandle;
+};
+
 }  // namespace
 
 DynamicsWorld::DynamicsWorld(CollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                              btConstraintSolver* solver, btCollisionConfiguration* configuration)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration),
       dispatcher_(dispatcher),
+      dbvt_(dynamic_cast<btDbvtBroadphase*>(broadphase)),
       ownSolver_(solver),
       impulseSolver_(dynamic_cast<ImpulseSolver*>(solver)) {
   assert(solver != nullptr);
@@ -65,8 +80,9 @@ void DynamicsWorld::Step(btScalar h) {
   //    takes them; and each kinematic body's velocity as the step begins, for contacts.
   {
     ProfileScope timed("bounds");
-    pool_->Run((objects + kObjectsPerItem - 1) / kObjectsPerItem, [this, objects](int item, int) {
-      PrepareObjects(item * kObjectsPerItem, std::min(objects, (item + 1) * kObjectsPerItem));
+    const int perItem = bodiesPerGroup_ >= kMinObjectsPerItem ? bodiesPerGroup_ : kObjectsPerItem;
+    pool_->Run((objects + perItem - 1) / perItem, [this, objects, perItem](int item, int) {
+      PrepareObjects(item * perItem, std::min(objects, (item + 1) * perItem));
     });
     if (travelBroken_.exchange(false, std::memory_order_relaxed)) ForgetApartPairs();
   }
@@ -96,6 +112,8 @@ void DynamicsWorld::Step(btScalar h) {
     pool_->Run(parts, [this](int part, int) { islands_.Read(part); });
     islands_.Build();
     islands_.GroupIslands(impulseSolver_ != nullptr ? islands_.islandCount() / (threads * kGroupsPerThread) : 1);
+    const int groups = static_cast<int>(islands_.groups().size());
+    bodiesPerGroup_ = groups > 0 ? islands_.bodyCount() / groups : 0;
   }
   // 7. The islands side by side, each on one thread from its narrow phase to its integration:
   //    gravity (Bullet's applyGravity), each body's velocity as the step begins and damping
@@ -408,9 +426,29 @@ void DynamicsWorld::PrepareObjects(int first, int end) {
   }
 }
 
+// The update is one thread's walk through every object, its proxy and the proxy's leaf, each
+// last written on whichever thread stepped the object: fetched one after another they cost a
+// wait each (most of the stage on four threads).
+void DynamicsWorld::FetchAhead(int i, int objects) const {
+  if (i + kObjectAhead < objects) __builtin_prefetch(&(m_collisionObjects[i + kObjectAhead]->*ObjectFields::kHandle));
+  if (i + kProxyAhead < objects) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(m_collisionObjects[i + kProxyAhead]->getBroadphaseHandle());
+    if (proxy != nullptr) {
+      __builtin_prefetch(proxy);
+      __builtin_prefetch(&proxy->links);
+    }
+  }
+  if (i + kLeafAhead < objects) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(m_collisionObjects[i + kLeafAhead]->getBroadphaseHandle());
+    if (proxy != nullptr) __builtin_prefetch(proxy->leaf);
+  }
+}
+
 void DynamicsWorld::UpdateBroadphase() {
   btBroadphaseInterface* broadphase = getBroadphase();
-  for (int i = 0; i < getNumCollisionObjects(); ++i) {
+  const int objects = getNumCollisionObjects();
+  for (int i = 0; i < objects; ++i) {
+    if (dbvt_ != nullptr) FetchAhead(i, objects);
     if (!boundsSet_[static_cast<size_t>(i)]) continue;
     btCollisionObject* o = m_collisionObjects[i];
     const Bounds& b = bounds_[static_cast<size_t>(i)];

@@ -12,6 +12,8 @@
 #include "platform/physics/ObjectTravel.h"
 #include "platform/physics/PhysicsStepping.h"
 
+struct btDbvtBroadphase;
+
 namespace tumble {
 
 class WorkerPool;
@@ -78,6 +80,12 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   WorkerPool& pool() { return *pool_; }
   // The islands of the last step.
   int islandCount() const { return islands_.islandCount(); }
+  // The moving bodies in one of the last step's groups of islands, on the average; 0 before
+  // the first step. The passes over bodies before and after a step take items of about this
+  // many (this world's bounds, the component passes): the pool gives item k of every job to
+  // the same thread, so in a world of separate ragdolls, made one after another, a body's data
+  // stays on the core that steps its island instead of moving between cores within the step.
+  int bodiesPerGroup() const { return bodiesPerGroup_; }
 
   // Which pairs of collision objects may collide at all; nullptr for Bullet's group and mask
   // test. Pairs of bodies linked by a joint without collisions never do.
@@ -135,6 +143,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // Stages of Step.
   void PrepareObjects(int first, int end);
   void UpdateBroadphase();
+  void FetchAhead(int i, int objects) const;
   void StepGroup(int group, int thread);
   void StepLoosePairs(int thread);
   void PrepareBodies(const IslandBuilder::Island& island, int thread);
@@ -178,6 +187,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   };
 
   CollisionDispatcher* dispatcher_;
+  btDbvtBroadphase* dbvt_;  // the broadphase if it is Bullet's dynamic tree, whose nodes are fetched ahead
   btConstraintSolver* ownSolver_;
   ImpulseSolver* impulseSolver_;  // ownSolver_ if it is one
   std::unique_ptr<btSequentialImpulseConstraintSolver> stockSolver_;  // made on first use
@@ -199,6 +209,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   std::atomic<bool> travelBroken_ = false;  // a Measure this step found a new object or shape
 
   IslandBuilder islands_;
+  int bodiesPerGroup_ = 0;
   btScalar stepLength_ = 0;
   PairFilter pairFilter_;
 };

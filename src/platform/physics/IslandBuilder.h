@@ -62,6 +62,8 @@ class IslandBuilder {
   void GroupIslands(int lanes);
 
   int islandCount() const { return static_cast<int>(islands_.size()); }
+  // The moving bodies in all islands.
+  int bodyCount() const { return static_cast<int>(bodies_.size()); }
   const Island& island(int i) const { return islands_[static_cast<size_t>(i)]; }
   btRigidBody* const* bodies(const Island& i) const { return bodies_.data() + i.firstBody; }
   btTypedConstraint* const* constraints(const Island& i) const { return constraints_.data() + i.firstConstraint; }

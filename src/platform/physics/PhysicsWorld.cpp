@@ -32,12 +32,16 @@ namespace {
 constexpr int kMinSolverIterations = 10;
 // The write-back goes to the workers in items of whole trees of at least this many bodies (a
 // ragdoll is one tree), and only when there are two items or more: a few bodies cost less
-// than waking a thread.
+// than waking a thread. Where the world's groups of islands are larger, an item has a group's
+// worth (DynamicsWorld::bodiesPerGroup), up to an eighth of a thread's share.
 constexpr uint32_t kBodiesPerItem = 32;
+constexpr uint32_t kItemsPerThread = 2;
 // The colliders' checks and the joints' preparation go to the workers in runs of this many,
-// when there are two runs or more.
+// when there are two runs or more; or, with items of a group's bodies, in runs of as many as
+// go with an item's bodies on the average.
 constexpr size_t kCollidersPerItem = 64;
 constexpr size_t kJointsPerItem = 64;
+constexpr size_t kMinPerItem = 16;
 // How far ahead the passes over the bodies fetch them: their own lines, then what those point to.
 constexpr size_t kOwnAhead = 8;
 constexpr size_t kLinkedAhead = 4;
@@ -344,7 +348,8 @@ void PhysicsWorld::Check(Collider& c) {
 }
 
 void PhysicsWorld::CheckColliders() {
-  const size_t items = (colliders_.size() + kCollidersPerItem - 1) / kCollidersPerItem;
+  collidersPerItem_ = PerItem(colliders_.size(), kCollidersPerItem);
+  const size_t items = (colliders_.size() + collidersPerItem_ - 1) / collidersPerItem_;
   if (items < 2 || world_->pool().threads() == 1) {
     colliderCheckItems_ = 0;
     for (size_t i = 0; i < colliders_.size(); ++i) {
@@ -364,8 +369,8 @@ void PhysicsWorld::CheckColliders() {
 void PhysicsWorld::CheckColliderRun(int item) {
   std::vector<Collider*>& left = collidersLeft_[static_cast<size_t>(item)];
   left.clear();
-  const size_t end = std::min(colliders_.size(), (static_cast<size_t>(item) + 1) * kCollidersPerItem);
-  for (size_t i = static_cast<size_t>(item) * kCollidersPerItem; i < end; ++i) {
+  const size_t end = std::min(colliders_.size(), (static_cast<size_t>(item) + 1) * collidersPerItem_);
+  for (size_t i = static_cast<size_t>(item) * collidersPerItem_; i < end; ++i) {
     PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
     if (ToCheck(*colliders_[i])) left.push_back(colliders_[i]);
   }
@@ -416,15 +421,33 @@ void PhysicsWorld::GroupTrees() {
   treeOrder_.resize(bodies_.size());
   for (uint32_t i = 0; i < bodies_.size(); ++i) treeOrder_[next[bodies_[i]->tree_]++] = i;
   treeEnds_.assign(next.begin(), next.end() - 1);  // each tree's cursor stopped at its end
+  deferredFrom_.assign(trees, 0);
+  CutItems();
+}
+
+uint32_t PhysicsWorld::ItemBodies() const {
+  const auto threads = static_cast<uint32_t>(world_->pool().threads());
+  const uint32_t most = std::max(kBodiesPerItem, static_cast<uint32_t>(bodies_.size()) / (threads * kItemsPerThread));
+  return std::clamp(static_cast<uint32_t>(world_->bodiesPerGroup()), kBodiesPerItem, most);
+}
+
+void PhysicsWorld::CutItems() {
+  itemBodies_ = ItemBodies();
+  itemEnds_.clear();
   uint32_t itemBegin = 0;
+  const auto trees = static_cast<uint32_t>(treeEnds_.size());
   for (uint32_t t = 0; t < trees; ++t) {
-    if (treeEnds_[t] - itemBegin >= kBodiesPerItem || t + 1 == trees) {
+    if (treeEnds_[t] - itemBegin >= itemBodies_ || t + 1 == trees) {
       itemEnds_.push_back(t + 1);
       itemBegin = treeEnds_[t];
     }
   }
   if (itemEnds_.size() < 2) itemEnds_.clear();
-  deferredFrom_.assign(trees, 0);
+}
+
+size_t PhysicsWorld::PerItem(size_t count, size_t fallback) const {
+  if (itemEnds_.empty() || itemBodies_ != static_cast<uint32_t>(world_->bodiesPerGroup())) return fallback;
+  return std::max(kMinPerItem, count * itemBodies_ / bodies_.size());
 }
 
 bool PhysicsWorld::TreesApart() {
@@ -432,6 +455,7 @@ bool PhysicsWorld::TreesApart() {
 }
 
 void PhysicsWorld::PrepareBodies(float h) {
+  if (!treeEnds_.empty() && ItemBodies() != itemBodies_) CutItems();
   if (!TreesApart()) {
     prepareBodyItems_ = 0;
     ForEachBody([h](Rigidbody& b) { b.PrepareStep(h); });
@@ -506,7 +530,8 @@ void PhysicsWorld::GatherDeferred() {
 }
 
 void PhysicsWorld::PrepareJoints() {
-  const size_t items = (joints_.size() + kJointsPerItem - 1) / kJointsPerItem;
+  jointsPerItem_ = PerItem(joints_.size(), kJointsPerItem);
+  const size_t items = (joints_.size() + jointsPerItem_ - 1) / jointsPerItem_;
   if (items < 2 || world_->pool().threads() == 1) {
     prepareJointItems_ = 0;
     for (size_t i = 0; i < joints_.size(); ++i) {
@@ -529,8 +554,8 @@ void PhysicsWorld::PrepareJointRun(int item) {
   JointsLeft& left = jointsLeft_[static_cast<size_t>(item)];
   left.remade.clear();
   left.breakable.clear();
-  const size_t end = std::min(joints_.size(), (static_cast<size_t>(item) + 1) * kJointsPerItem);
-  for (size_t i = static_cast<size_t>(item) * kJointsPerItem; i < end; ++i) {
+  const size_t end = std::min(joints_.size(), (static_cast<size_t>(item) + 1) * jointsPerItem_);
+  for (size_t i = static_cast<size_t>(item) * jointsPerItem_; i < end; ++i) {
     PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));
     Joint& j = *joints_[i];
     if (j.constraint_ == nullptr) continue;

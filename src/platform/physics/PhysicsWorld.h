@@ -131,6 +131,14 @@ class PhysicsWorld : public SceneSystem {
   // After a sort: the bodies by hierarchy tree (all below one topmost body), the trees shared
   // out into work items for PrepareBodies and WriteBackBodies.
   void GroupTrees();
+  // The bodies an item should have at the least now (kBodiesPerItem, or a group's), and the
+  // trees cut into items of that many.
+  uint32_t ItemBodies() const;
+  void CutItems();
+  // How many of `count` things that go with the bodies (colliders, joints) a run on the
+  // workers takes: with items of a group's bodies, about as many as go with an item's bodies,
+  // in the order the bodies were made; else `fallback`.
+  size_t PerItem(size_t count, size_t fallback) const;
   // Whether the passes over the bodies go to the workers, a few trees to an item.
   bool TreesApart();
   // Every body's PrepareStep, each tree's bodies in the order of bodies_ by one thread, the
@@ -187,6 +195,9 @@ class PhysicsWorld : public SceneSystem {
   std::vector<uint32_t> treeOrder_;
   std::vector<uint32_t> treeEnds_;
   std::vector<uint32_t> itemEnds_;
+  uint32_t itemBodies_ = 0;  // the least bodies an item of itemEnds_ was cut to
+  size_t collidersPerItem_ = 0;
+  size_t jointsPerItem_ = 0;
   // Each step, by tree: where in its run the write-back was left to the serial pass (the
   // tree's end if nowhere); and what that pass writes, as indices into bodies_.
   std::vector<uint32_t> deferredFrom_;

@@ -14,6 +14,7 @@
 
 #include "platform/core/WorkerPool.h"
 #include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/DynamicsWorld.h"
 #include "platform/physics/FixedJoint.h"
 
 #include "EngineHumanoid.h"
@@ -366,6 +367,33 @@ TEST(ParallelStepTest, EditedTreesStepIdenticallyOnOneAndFourThreads) {
     ASSERT_EQ(state, one[static_cast<size_t>(step)]) << "4 threads differ from one after step " << step + 1;
   }
   EXPECT_EQ(LoggedErrors(), oneLog);
+}
+
+// Ragdolls standing apart, made one after another: the passes over bodies, joints and
+// colliders around the step take an item per group of islands, so that each item's bodies are
+// the ones the same thread steps.
+TEST(ParallelStepTest, ComponentPassesTakeAGroupOfIslandsAnItem) {
+  constexpr int kHumanoids = 32;
+  Time::Reset();
+  ProjectSettings::Current() = ProjectSettings{};
+  RegisterPhysicsTypes();
+  nlohmann::json objects = nlohmann::json::array({EngineHumanoid::GroundObject(80)});
+  for (int i = 0; i < kHumanoids; ++i) {
+    objects.push_back(EngineHumanoid::SceneObject("Humanoid" + std::to_string(i), i * 2.0f - 31, 0));
+  }
+  SceneRunner runner(
+      SceneLoader(TUMBLE_SOURCE_DIR "/assets").LoadText(nlohmann::json{{"objects", objects}}.dump(), "apart.json"));
+  PhysicsWorld& physics = runner.scene().System<PhysicsWorld>();
+  physics.SetThreads(4);
+  for (int step = 0; step < 3; ++step) runner.FixedStep();
+  const auto& world = static_cast<const DynamicsWorld&>(physics.bulletWorld());
+  // 32 islands on 4 threads: groups of 4 ragdolls, two groups a thread.
+  ASSERT_EQ(world.islandCount(), kHumanoids);
+  EXPECT_EQ(world.bodiesPerGroup(), 4 * kPartCount);
+  EXPECT_EQ(physics.prepareBodyItems(), kHumanoids / 4);
+  EXPECT_EQ(physics.writeBackItems(), kHumanoids / 4);
+  EXPECT_EQ(physics.prepareJointItems(), kHumanoids / 4);
+  EXPECT_GE(physics.colliderCheckItems(), kHumanoids / 4);
 }
 
 // A scene's physics takes its threads from the project: 0 leaves the count to the machine.
