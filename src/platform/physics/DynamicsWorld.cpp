@@ -454,11 +454,44 @@ void DynamicsWorld::UpdateBroadphase() {
     const Bounds& b = bounds_[static_cast<size_t>(i)];
     // Moving objects should be moderately sized: as Bullet, one that is not leaves the step.
     if (o->isStaticObject() || (b.max - b.min).length2() < btScalar(1e12)) {
-      broadphase->setAabb(o->getBroadphaseHandle(), b.min, b.max, m_dispatcher1);
+      if (dbvt_ == nullptr || !SetAabbWithinLeaf(*static_cast<btDbvtProxy*>(o->getBroadphaseHandle()), b)) {
+        broadphase->setAabb(o->getBroadphaseHandle(), b.min, b.max, m_dispatcher1);
+      }
     } else {
       o->setActivationState(DISABLE_SIMULATION);
     }
   }
+}
+
+// btDbvtBroadphase::setAabb for a proxy of the dynamic tree whose leaf (its bounds loosened by
+// a margin) still holds the new bounds, as a body's mostly does: Bullet then leaves the tree as
+// it is and seeks no pairs, and only counts the call, sets the proxy's bounds and moves it to
+// the head of the current stage's list. The same steps here, without the arithmetic Bullet
+// does first for a leaf that has to move: most of the stage's instructions. False for any
+// other proxy, which Bullet's setAabb takes.
+bool DynamicsWorld::SetAabbWithinLeaf(btDbvtProxy& proxy, const Bounds& b) {
+  if (proxy.stage == btDbvtBroadphase::STAGECOUNT) return false;
+  const btDbvtVolume box = btDbvtVolume::FromMM(b.min, b.max);
+  if (!Intersect(proxy.leaf->volume, box) || !proxy.leaf->volume.Contain(box)) return false;
+  btDbvtBroadphase& tree = *dbvt_;
+  ++tree.m_updates_call;
+  // Bullet's listremove, then its listappend.
+  btDbvtProxy*& from = tree.m_stageRoots[proxy.stage];
+  if (proxy.links[0] != nullptr) {
+    proxy.links[0]->links[1] = proxy.links[1];
+  } else {
+    from = proxy.links[1];
+  }
+  if (proxy.links[1] != nullptr) proxy.links[1]->links[0] = proxy.links[0];
+  proxy.m_aabbMin = b.min;
+  proxy.m_aabbMax = b.max;
+  proxy.stage = tree.m_stageCurrent;
+  btDbvtProxy*& to = tree.m_stageRoots[tree.m_stageCurrent];
+  proxy.links[0] = nullptr;
+  proxy.links[1] = to;
+  if (to != nullptr) to->links[0] = &proxy;
+  to = &proxy;
+  return true;
 }
 
 void DynamicsWorld::StepGroup(int group, int thread) {

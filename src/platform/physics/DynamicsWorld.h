@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicsStepping.h"
 
 struct btDbvtBroadphase;
+struct btDbvtProxy;
 
 namespace tumble {
 
@@ -144,6 +145,8 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   void PrepareObjects(int first, int end);
   void UpdateBroadphase();
   void FetchAhead(int i, int objects) const;
+  struct Bounds;
+  bool SetAabbWithinLeaf(btDbvtProxy& proxy, const Bounds& bounds);
   void StepGroup(int group, int thread);
   void StepLoosePairs(int thread);
   void PrepareBodies(const IslandBuilder::Island& island, int thread);
