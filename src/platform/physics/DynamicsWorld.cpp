@@ -17,10 +17,12 @@ namespace tumble {
 
 namespace {
 
-// Objects per item of the bounds stage: enough to outweigh handing the item out, or those of
-// a group of islands (bodiesPerGroup) when a group has at least kMinObjectsPerItem.
+// Objects per item of the bounds stage: enough to outweigh handing the item out; or a group
+// of islands' worth (bodiesPerGroup) when a group has at least kMinObjectsPerItem, but no
+// more than leaves each thread two items.
 constexpr int kObjectsPerItem = 256;
 constexpr int kMinObjectsPerItem = 32;
+constexpr int kItemsPerThread = 2;
 // Groups of islands per thread at the least, where the islands allow: a group is never split,
 // so with one group a thread, a thread that starts late or is slowed holds up the step. The
 // widest groups that leave this many: four islands solved side by side cost about two
@@ -80,7 +82,10 @@ void DynamicsWorld::Step(btScalar h) {
   //    takes them; and each kinematic body's velocity as the step begins, for contacts.
   {
     ProfileScope timed("bounds");
-    const int perItem = bodiesPerGroup_ >= kMinObjectsPerItem ? bodiesPerGroup_ : kObjectsPerItem;
+    const int perItem =
+        bodiesPerGroup_ >= kMinObjectsPerItem
+            ? std::min(bodiesPerGroup_, std::max(kMinObjectsPerItem, objects / (pool_->threads() * kItemsPerThread)))
+            : kObjectsPerItem;
     pool_->Run((objects + perItem - 1) / perItem, [this, objects, perItem](int item, int) {
       PrepareObjects(item * perItem, std::min(objects, (item + 1) * perItem));
     });

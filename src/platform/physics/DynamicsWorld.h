@@ -190,7 +190,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   };
 
   CollisionDispatcher* dispatcher_;
-  btDbvtBroadphase* dbvt_;  // the broadphase if it is Bullet's dynamic tree, whose nodes are fetched ahead
+  // The broadphase if it is Bullet's dynamic tree: the update fetches its nodes ahead and sets
+  // the bounds that stay within their leaf itself (SetAabbWithinLeaf).
+  btDbvtBroadphase* dbvt_;
   btConstraintSolver* ownSolver_;
   ImpulseSolver* impulseSolver_;  // ownSolver_ if it is one
   std::unique_ptr<btSequentialImpulseConstraintSolver> stockSolver_;  // made on first use

@@ -33,7 +33,7 @@ constexpr int kMinSolverIterations = 10;
 // The write-back goes to the workers in items of whole trees of at least this many bodies (a
 // ragdoll is one tree), and only when there are two items or more: a few bodies cost less
 // than waking a thread. Where the world's groups of islands are larger, an item has a group's
-// worth (DynamicsWorld::bodiesPerGroup), up to an eighth of a thread's share.
+// worth (DynamicsWorld::bodiesPerGroup), but no more than leaves each thread two items.
 constexpr uint32_t kBodiesPerItem = 32;
 constexpr uint32_t kItemsPerThread = 2;
 // The colliders' checks and the joints' preparation go to the workers in runs of this many,
