@@ -1,7 +1,8 @@
 // The engine's world switched to Bullet's stock stepping: it must step exactly as Bullet's own
 // world does, so the benchmark's stock column measures Bullet as it ships. And a pair found
 // apart and let be for a few steps must never miss a contact: the world steps exactly as one
-// that tests every pair every step.
+// that tests every pair every step. The bounds the world puts into Bullet's tree broadphase
+// itself must leave it as Bullet's own setAabb would.
 
 #include "platform/physics/DynamicsWorld.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
@@ -219,6 +221,65 @@ TEST(DynamicsWorldTest, PairsLetBeMissNoContact) {
   EXPECT_GT(kept.SweptMoved(), btScalar(0.05));
   EXPECT_GT(kept.PutGap(), put + btScalar(0.01));
   EXPECT_GT(kept.WandererGap(), put + btScalar(0.01));
+}
+
+// The stage list of a tree broadphase, as indices into the world's objects.
+std::vector<int> StageList(const btDbvtProxy* head) {
+  std::vector<int> out;
+  for (const btDbvtProxy* p = head; p != nullptr; p = p->links[1]) {
+    out.push_back(static_cast<const btCollisionObject*>(p->m_clientObject)->getWorldArrayIndex());
+  }
+  return out;
+}
+
+// The world sets most bounds in its broadphase itself (those its tree leaf still holds): its
+// tree, stage lists and counters must stay those of a broadphase that was given every bound
+// through Bullet's own setAabb, while the box falls onto the ragdoll and it goes limp.
+TEST(DynamicsWorldTest, BroadphaseKeepsBulletsTreeAndStages) {
+  Contents<DynamicsWorld> ours;
+  btCollisionObjectArray& objects = ours.world().getCollisionObjectArray();
+  auto& tree = static_cast<btDbvtBroadphase&>(*ours.world().getBroadphase());
+  btDbvtBroadphase bullet;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher(&configuration);
+  std::vector<btDbvtProxy*> mine;
+  std::vector<btDbvtProxy*> theirs;
+  for (int i = 0; i < objects.size(); ++i) {
+    mine.push_back(static_cast<btDbvtProxy*>(objects[i]->getBroadphaseHandle()));
+    theirs.push_back(static_cast<btDbvtProxy*>(bullet.createProxy(
+        mine.back()->m_aabbMin, mine.back()->m_aabbMax, 0, objects[i], 1, -1, &dispatcher)));
+  }
+  int leavesMoved = 0;
+  int leavesHeld = 0;
+  for (int step = 1; step <= 120; ++step) {
+    if (step == 40) ours.ragdoll().SetLimpDrives();
+    std::vector<btVector3> before;
+    for (const btDbvtProxy* p : mine) before.push_back(p->leaf->volume.Mins());
+    ours.world().Step(kStep);
+    for (size_t i = 0; i < mine.size(); ++i) {
+      bullet.setAabb(theirs[i], mine[i]->m_aabbMin, mine[i]->m_aabbMax, &dispatcher);
+    }
+    bullet.calculateOverlappingPairs(&dispatcher);
+    for (size_t i = 0; i < mine.size(); ++i) {
+      ASSERT_EQ(mine[i]->stage, theirs[i]->stage) << "object " << i << " step " << step;
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(mine[i]->leaf->volume.Mins()[k], theirs[i]->leaf->volume.Mins()[k]) << "object " << i;
+        ASSERT_EQ(mine[i]->leaf->volume.Maxs()[k], theirs[i]->leaf->volume.Maxs()[k]) << "object " << i;
+      }
+      (mine[i]->leaf->volume.Mins() == before[i] ? leavesHeld : leavesMoved) += 1;
+    }
+    for (int stage = 0; stage <= btDbvtBroadphase::STAGECOUNT; ++stage) {
+      ASSERT_EQ(StageList(tree.m_stageRoots[stage]), StageList(bullet.m_stageRoots[stage])) << "step " << step;
+    }
+    ASSERT_EQ(tree.m_stageCurrent, bullet.m_stageCurrent);
+    ASSERT_EQ(tree.m_updates_call, bullet.m_updates_call) << "step " << step;
+    ASSERT_EQ(tree.m_updates_done, bullet.m_updates_done) << "step " << step;
+    ASSERT_EQ(tree.m_sets[0].m_leaves, bullet.m_sets[0].m_leaves);
+  }
+  // Both kinds of bounds came: those the leaf held and those that moved it.
+  EXPECT_GT(leavesHeld, 0);
+  EXPECT_GT(leavesMoved, 0);
+  for (btDbvtProxy* p : theirs) bullet.destroyProxy(p, &dispatcher);
 }
 
 }  // namespace
