@@ -11,17 +11,19 @@
 #include "platform/core/ProfileScope.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/physics/BodyIntegration.h"
+#include "platform/physics/CollisionObjectFields.h"
 #include "platform/physics/ShapeSeparation.h"
 
 namespace tumble {
 
 namespace {
 
-// Objects per item of the bounds stage: enough to outweigh handing the item out; or a group
-// of islands' worth (bodiesPerGroup) when a group has at least kMinObjectsPerItem, but no
-// more than leaves each thread two items.
+// Objects per item of the bounds stage: enough to outweigh handing the item out, unless a
+// group of islands' worth is to hand (GroupItem).
 constexpr int kObjectsPerItem = 256;
-constexpr int kMinObjectsPerItem = 32;
+// GroupItem's bounds: groups of fewer bodies are not worth an item, and each thread gets this
+// many items at the least.
+constexpr int kMinGroupItem = 32;
 constexpr int kItemsPerThread = 2;
 // Groups of islands per thread at the least, where the islands allow: a group is never split,
 // so with one group a thread, a thread that starts late or is slowed holds up the step. The
@@ -35,10 +37,6 @@ constexpr int kGroupsPerThread = 2;
 constexpr int kObjectAhead = 12;
 constexpr int kProxyAhead = 6;
 constexpr int kLeafAhead = 3;
-
-struct ObjectFields : btCollisionObject {
-  static constexpr btBroadphaseProxy* btCollisionObject::*kHandle = &ObjectFields::m_broadphaseHandle;
-};
 
 }  // namespace
 
@@ -82,10 +80,8 @@ void DynamicsWorld::Step(btScalar h) {
   //    takes them; and each kinematic body's velocity as the step begins, for contacts.
   {
     ProfileScope timed("bounds");
-    const int perItem =
-        bodiesPerGroup_ >= kMinObjectsPerItem
-            ? std::min(bodiesPerGroup_, std::max(kMinObjectsPerItem, objects / (pool_->threads() * kItemsPerThread)))
-            : kObjectsPerItem;
+    const int group = GroupItem(objects);
+    const int perItem = group > 0 ? group : kObjectsPerItem;
     pool_->Run((objects + perItem - 1) / perItem, [this, objects, perItem](int item, int) {
       PrepareObjects(item * perItem, std::min(objects, (item + 1) * perItem));
     });
@@ -218,6 +214,11 @@ void DynamicsWorld::SetThreads(int threads) {
 }
 
 int DynamicsWorld::threads() const { return pool_->threads(); }
+
+int DynamicsWorld::GroupItem(int count) const {
+  if (bodiesPerGroup_ < kMinGroupItem) return 0;
+  return std::min(bodiesPerGroup_, std::max(kMinGroupItem, count / (pool_->threads() * kItemsPerThread)));
+}
 
 ImpulseSolver* DynamicsWorld::SolverFor(int thread) {
   return thread == 0 ? impulseSolver_ : threadSolvers_[static_cast<size_t>(thread) - 1].get();
@@ -435,7 +436,7 @@ void DynamicsWorld::PrepareObjects(int first, int end) {
 // last written on whichever thread stepped the object: fetched one after another they cost a
 // wait each (most of the stage on four threads).
 void DynamicsWorld::FetchAhead(int i, int objects) const {
-  if (i + kObjectAhead < objects) __builtin_prefetch(&(m_collisionObjects[i + kObjectAhead]->*ObjectFields::kHandle));
+  if (i + kObjectAhead < objects) __builtin_prefetch(&(m_collisionObjects[i + kObjectAhead]->*CollisionObjectFields::kHandle));
   if (i + kProxyAhead < objects) {
     const auto* proxy = static_cast<const btDbvtProxy*>(m_collisionObjects[i + kProxyAhead]->getBroadphaseHandle());
     if (proxy != nullptr) {

@@ -87,6 +87,10 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // the same thread, so in a world of separate ragdolls, made one after another, a body's data
   // stays on the core that steps its island instead of moving between cores within the step.
   int bodiesPerGroup() const { return bodiesPerGroup_; }
+  // The things an item of such a pass over `count` of them takes: bodiesPerGroup, but no more
+  // than leaves each thread two items; 0 when the groups are too small to be worth an item
+  // (the pass keeps its own item size).
+  int GroupItem(int count) const;
 
   // Which pairs of collision objects may collide at all; nullptr for Bullet's group and mask
   // test. Pairs of bodies linked by a joint without collisions never do.

@@ -9,6 +9,8 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include "platform/physics/CollisionObjectFields.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,11 +18,6 @@
 namespace tumble {
 
 namespace {
-
-// The line of an object that ReadPairs reads: its flags, with its world index beside them.
-struct ObjectFields : btCollisionObject {
-  static constexpr int btCollisionObject::*kFlags = &ObjectFields::m_collisionFlags;
-};
 
 bool Moves(const btCollisionObject* object) { return object != nullptr && !object->isStaticOrKinematicObject(); }
 
@@ -153,8 +150,8 @@ bool IslandBuilder::ReadPairs(int first, int end) {
   for (; i + kProxiesAhead < end; ++i) {
     __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
     __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
-    __builtin_prefetch(&(ObjectOf(pairs[i + kObjectsAhead].m_pProxy0)->*ObjectFields::kFlags));
-    __builtin_prefetch(&(ObjectOf(pairs[i + kObjectsAhead].m_pProxy1)->*ObjectFields::kFlags));
+    __builtin_prefetch(&(ObjectOf(pairs[i + kObjectsAhead].m_pProxy0)->*CollisionObjectFields::kFlags));
+    __builtin_prefetch(&(ObjectOf(pairs[i + kObjectsAhead].m_pProxy1)->*CollisionObjectFields::kFlags));
     read(i);
   }
   for (; i < end; ++i) read(i);

@@ -33,9 +33,8 @@ constexpr int kMinSolverIterations = 10;
 // The write-back goes to the workers in items of whole trees of at least this many bodies (a
 // ragdoll is one tree), and only when there are two items or more: a few bodies cost less
 // than waking a thread. Where the world's groups of islands are larger, an item has a group's
-// worth (DynamicsWorld::bodiesPerGroup), but no more than leaves each thread two items.
+// worth (DynamicsWorld::GroupItem).
 constexpr uint32_t kBodiesPerItem = 32;
-constexpr uint32_t kItemsPerThread = 2;
 // The colliders' checks and the joints' preparation go to the workers in runs of this many,
 // when there are two runs or more; or, with items of a group's bodies, in runs of as many as
 // go with an item's bodies on the average.
@@ -348,9 +347,8 @@ void PhysicsWorld::Check(Collider& c) {
 }
 
 void PhysicsWorld::CheckColliders() {
-  collidersPerItem_ = PerItem(colliders_.size(), kCollidersPerItem);
-  const size_t items = (colliders_.size() + collidersPerItem_ - 1) / collidersPerItem_;
-  if (items < 2 || world_->pool().threads() == 1) {
+  const size_t items = Runs(colliders_.size(), kCollidersPerItem, collidersPerItem_);
+  if (items == 0) {
     colliderCheckItems_ = 0;
     for (size_t i = 0; i < colliders_.size(); ++i) {
       PrefetchAhead(colliders_, i, sizeof(CapsuleCollider));
@@ -426,9 +424,8 @@ void PhysicsWorld::GroupTrees() {
 }
 
 uint32_t PhysicsWorld::ItemBodies() const {
-  const auto threads = static_cast<uint32_t>(world_->pool().threads());
-  const uint32_t most = std::max(kBodiesPerItem, static_cast<uint32_t>(bodies_.size()) / (threads * kItemsPerThread));
-  return std::clamp(static_cast<uint32_t>(world_->bodiesPerGroup()), kBodiesPerItem, most);
+  const int group = world_->GroupItem(static_cast<int>(bodies_.size()));
+  return group > 0 ? static_cast<uint32_t>(group) : kBodiesPerItem;
 }
 
 void PhysicsWorld::CutItems() {
@@ -445,9 +442,13 @@ void PhysicsWorld::CutItems() {
   if (itemEnds_.size() < 2) itemEnds_.clear();
 }
 
-size_t PhysicsWorld::PerItem(size_t count, size_t fallback) const {
-  if (itemEnds_.empty() || itemBodies_ != static_cast<uint32_t>(world_->bodiesPerGroup())) return fallback;
-  return std::max(kMinPerItem, count * itemBodies_ / bodies_.size());
+size_t PhysicsWorld::Runs(size_t count, size_t fallback, size_t& perItem) const {
+  perItem = fallback;
+  if (!itemEnds_.empty() && itemBodies_ == static_cast<uint32_t>(world_->bodiesPerGroup())) {
+    perItem = std::max(kMinPerItem, count * itemBodies_ / bodies_.size());
+  }
+  const size_t runs = (count + perItem - 1) / perItem;
+  return runs < 2 || world_->pool().threads() == 1 ? 0 : runs;
 }
 
 bool PhysicsWorld::TreesApart() {
@@ -530,9 +531,8 @@ void PhysicsWorld::GatherDeferred() {
 }
 
 void PhysicsWorld::PrepareJoints() {
-  jointsPerItem_ = PerItem(joints_.size(), kJointsPerItem);
-  const size_t items = (joints_.size() + jointsPerItem_ - 1) / jointsPerItem_;
-  if (items < 2 || world_->pool().threads() == 1) {
+  const size_t items = Runs(joints_.size(), kJointsPerItem, jointsPerItem_);
+  if (items == 0) {
     prepareJointItems_ = 0;
     for (size_t i = 0; i < joints_.size(); ++i) {
       PrefetchAhead(joints_, i, sizeof(ConfigurableJoint));

@@ -135,10 +135,11 @@ class PhysicsWorld : public SceneSystem {
   // trees cut into items of that many.
   uint32_t ItemBodies() const;
   void CutItems();
-  // How many of `count` things that go with the bodies (colliders, joints) a run on the
-  // workers takes: with items of a group's bodies, about as many as go with an item's bodies,
-  // in the order the bodies were made; else `fallback`.
-  size_t PerItem(size_t count, size_t fallback) const;
+  // The runs a pass over `count` things that go with the bodies (colliders, joints) takes on
+  // the workers, 0 for the plain loop; and in `perItem` how many a run has: with items of a
+  // group's bodies, about as many as go with an item's bodies, in the order the bodies were
+  // made; else `fallback`.
+  size_t Runs(size_t count, size_t fallback, size_t& perItem) const;
   // Whether the passes over the bodies go to the workers, a few trees to an item.
   bool TreesApart();
   // Every body's PrepareStep, each tree's bodies in the order of bodies_ by one thread, the
